@@ -1,1 +1,6 @@
-int main() { return 0; }
+#include "demo/DemoApp.h"
+#include "platform/Runner.h"
+
+int main(int argc, char** argv) {
+    return platform::runMain(argc, argv, [] { return std::make_unique<demo::DemoApp>(); });
+}

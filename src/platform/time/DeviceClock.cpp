@@ -30,7 +30,7 @@ int DeviceClock::localHour() const { return localTm(epochMs()).tm_hour; }
 
 std::string DeviceClock::localIso() const {
     std::tm tm = localTm(epochMs());
-    char buf[32];
+    char buf[64];
     std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d", tm.tm_year + 1900, tm.tm_mon + 1,
                   tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
     return buf;

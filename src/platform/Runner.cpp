@@ -1,0 +1,178 @@
+#include "platform/Runner.h"
+
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_image.h>
+#include <SDL2/SDL_ttf.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "platform/Application.h"
+#include "platform/Context.h"
+#include "platform/backend/Window.h"
+#include "platform/driver/Gallery.h"
+#include "platform/driver/Options.h"
+#include "platform/driver/Script.h"
+#include "platform/sound/FakeSoundLibrary.h"
+#include "platform/sound/MixerSoundLibrary.h"
+#include "platform/store/KeyValueStore.h"
+
+#ifndef PIMKO_DEFAULT_ASSETS
+#define PIMKO_DEFAULT_ASSETS ""
+#endif
+
+namespace fs = std::filesystem;
+
+namespace platform {
+
+namespace {
+
+fs::path findAssets(const Options& o) {
+    if (!o.assets.empty()) return o.assets;
+    if (char* base = SDL_GetBasePath()) {
+        fs::path p = fs::path(base) / "assets";
+        SDL_free(base);
+        std::error_code ec;
+        if (fs::is_directory(p / "symbols", ec)) return p;
+    }
+    return PIMKO_DEFAULT_ASSETS;
+}
+
+bool readScript(const std::string& name, std::string& text) {
+    std::stringstream ss;
+    if (name == "-") {
+        ss << std::cin.rdbuf();
+    } else {
+        std::ifstream in(name, std::ios::binary);
+        if (!in) return false;
+        ss << in.rdbuf();
+    }
+    text = ss.str();
+    return true;
+}
+
+struct SdlSession {
+    explicit SdlSession(Uint32 flags) { ok = SDL_Init(flags) == 0; }
+    ~SdlSession() {
+        TTF_Quit();
+        IMG_Quit();
+        SDL_Quit();
+    }
+    bool ok;
+};
+
+}  // namespace
+
+int runMain(int argc, const char* const* argv, const std::function<std::unique_ptr<Application>()>& makeApp) {
+    const std::string program = "pimko";
+    ParseResult parsed = parseOptions(argc, argv);
+    if (!parsed.error.empty()) {
+        std::fprintf(stderr, "%s%s: %s\n", usage(program).c_str(), program.c_str(), parsed.error.c_str());
+        return 2;
+    }
+    const Options& o = parsed.options;
+    if (o.help) {
+        std::fputs(usage(program).c_str(), stdout);
+        return 0;
+    }
+    if (o.version) {
+        std::printf("pimko %s\n", PIMKO_VERSION);
+        return 0;
+    }
+
+    std::vector<Command> commands;
+    if (o.headless && !o.script.empty()) {
+        std::string text, error;
+        if (!readScript(o.script, text)) {
+            std::fprintf(stderr, "%s: cannot read script %s\n", program.c_str(), o.script.c_str());
+            return 2;
+        }
+        auto cmds = parseScript(text, &error);
+        if (!cmds) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            return 2;
+        }
+        commands = std::move(*cmds);
+    }
+
+    bool windowed = !o.headless && o.gallery.empty();
+    SdlSession sdl(windowed ? SDL_INIT_VIDEO | SDL_INIT_EVENTS : 0);
+    if (!sdl.ok) {
+        std::fprintf(stderr, "%s: cannot start SDL: %s\n", program.c_str(), SDL_GetError());
+        return 1;
+    }
+    std::unique_ptr<Window> window;
+    Context::Options co;
+    co.width = o.width;
+    co.height = o.height;
+    if (windowed) {
+        std::string error;
+        window = Window::open(o, &error);
+        if (!window) {
+            std::fprintf(stderr, "%s: cannot open a window: %s\n", program.c_str(), error.c_str());
+            return 1;
+        }
+        co.width = window->drawableWidth();
+        co.height = window->drawableHeight();
+    }
+    co.assetDir = findAssets(o);
+    co.dataDir = o.dataDir.empty() ? KeyValueStore::defaultDir("Pimko", "pimko") : fs::path(o.dataDir);
+    co.seed = o.seed ? *o.seed : (o.headless ? 1u : static_cast<std::uint32_t>(SDL_GetPerformanceCounter()));
+    Context ctx(co);
+    if (window) {
+        ctx.screenWidth = window->screenWidth();
+        ctx.screenHeight = window->screenHeight();
+        ctx.screenDpi = window->dpi();
+    } else {
+        ctx.screenWidth = co.width;
+        ctx.screenHeight = co.height;
+    }
+    if (!o.clock.empty()) ctx.clock().setLocalIso(o.clock);
+
+    fs::path soundDir = co.assetDir / "sounds";
+    if (windowed) {
+        std::string error;
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+            auto mixer = MixerSoundLibrary::create(ctx.scheduler(), soundDir, &error);
+            if (mixer) ctx.setSound(std::move(mixer));
+        } else {
+            error = SDL_GetError();
+        }
+        if (!ctx.sound()) {
+            std::fprintf(stderr, "%s: no audio device (%s); playing silent\n", program.c_str(), error.c_str());
+            ctx.setSound(std::make_unique<FakeSoundLibrary>(ctx.scheduler(), soundDir));
+        }
+    } else {
+        ctx.setSound(std::make_unique<FakeSoundLibrary>(ctx.scheduler(), soundDir));
+    }
+
+    std::unique_ptr<Application> app = makeApp();
+    std::vector<std::string> missing = ctx.symbols().missing(app->requiredSymbols());
+    for (auto& m : ctx.sound()->missingAssets(app->requiredSounds())) missing.push_back("sound " + m);
+    for (auto& f : app->requiredFonts()) {
+        std::error_code ec;
+        fs::path p = ctx.symbols().fontPath(f);
+        if (!fs::is_regular_file(p, ec)) missing.push_back("font " + f + " (looked for " + p.string() + ")");
+    }
+    if (!missing.empty()) {
+        for (auto& m : missing) std::fprintf(stderr, "%s: missing asset: %s\n", program.c_str(), m.c_str());
+        std::fprintf(stderr, "%s: assets are looked for in %s (see --assets)\n", program.c_str(), co.assetDir.c_str());
+        return 1;
+    }
+    if (auto* mixer = dynamic_cast<MixerSoundLibrary*>(ctx.sound())) {
+        (void)mixer;  // clips load as they are registered; failures are reported there
+    }
+
+    if (!o.gallery.empty()) return runGallery(ctx, *app, o.gallery);
+
+    app->start(ctx);
+    if (o.headless) {
+        ScriptRunner runner(ctx, *app);
+        return runner.run(commands);
+    }
+    return window->run(ctx, o.quitAfterMs);
+}
+
+}  // namespace platform

@@ -1,0 +1,116 @@
+#include "platform/assets/SymbolLibrary.h"
+
+#include <SDL2/SDL_image.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+
+#include "platform/display/Texture.h"
+
+namespace fs = std::filesystem;
+
+namespace platform {
+
+SymbolLibrary::SymbolLibrary(fs::path assetDir) : dir_(std::move(assetDir)) {}
+
+fs::path SymbolLibrary::file(const std::string& name, int frame) const {
+    if (frame == 0) return symbolDir() / (name + ".svg");
+    return symbolDir() / (name + "-" + std::to_string(frame) + ".svg");
+}
+
+int SymbolLibrary::frameCount(const std::string& name) const {
+    if (name.empty() || name.find('/') != std::string::npos || name.find("..") != std::string::npos) return 0;
+    auto it = frames_.find(name);
+    if (it != frames_.end()) return it->second;
+    std::error_code ec;
+    int n = 0;
+    if (fs::is_regular_file(file(name, 0), ec)) {
+        n = 1;
+    } else {
+        while (fs::is_regular_file(file(name, n + 1), ec)) ++n;
+    }
+    frames_[name] = n;
+    return n;
+}
+
+const SymbolLibrary::Source& SymbolLibrary::source(const std::string& name, int frame) const {
+    auto key = std::make_pair(name, frame);
+    auto it = sources_.find(key);
+    if (it != sources_.end()) return it->second;
+    Source s;
+    int frames = frameCount(name);
+    if (frames > 0 && frame >= 1 && frame <= frames) {
+        std::ifstream in(file(name, frames == 1 && fs::exists(file(name, 0)) ? 0 : frame), std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        s.svg = ss.str();
+        static const std::regex wRe(R"re(<svg[^>]*\swidth\s*=\s*"([0-9.]+))re");
+        static const std::regex hRe(R"re(<svg[^>]*\sheight\s*=\s*"([0-9.]+))re");
+        std::smatch mw, mh;
+        if (std::regex_search(s.svg, mw, wRe) && std::regex_search(s.svg, mh, hRe)) {
+            s.rect = Rect{0, 0, std::atof(mw[1].str().c_str()), std::atof(mh[1].str().c_str())};
+            s.ok = !s.rect.empty();
+        }
+    }
+    return sources_.emplace(key, std::move(s)).first->second;
+}
+
+std::optional<Rect> SymbolLibrary::designRect(const std::string& name, int frame) const {
+    const Source& s = source(name, frame);
+    if (!s.ok) return std::nullopt;
+    return s.rect;
+}
+
+double SymbolLibrary::bucket(double scale) { return std::max(1.0, std::round(scale * 32)) / 32; }
+
+std::shared_ptr<Texture> SymbolLibrary::raster(const std::string& name, int frame, double scale) {
+    const Source& s = source(name, frame);
+    if (!s.ok) return nullptr;
+    double b = bucket(scale);
+    auto key = std::make_tuple(name, frame, static_cast<int>(std::lround(b * 32)));
+    auto it = cache_.find(key);
+    if (it != cache_.end()) return it->second;
+    int w = std::max(1, static_cast<int>(std::lround(s.rect.w * b)));
+    int h = std::max(1, static_cast<int>(std::lround(s.rect.h * b)));
+    SDL_RWops* rw = SDL_RWFromConstMem(s.svg.data(), static_cast<int>(s.svg.size()));
+    SDL_Surface* surf = rw ? IMG_LoadSizedSVG_RW(rw, w, h) : nullptr;
+    if (rw) SDL_RWclose(rw);
+    std::shared_ptr<Texture> tex;
+    if (surf) tex = std::make_shared<Texture>(surf, s.rect);
+    cache_[key] = tex;
+    return tex;
+}
+
+std::vector<std::string> SymbolLibrary::names() const {
+    std::set<std::string> out;
+    std::error_code ec;
+    static const std::regex frameRe(R"((.+)-([0-9]+))");
+    for (auto& e : fs::directory_iterator(symbolDir(), ec)) {
+        if (e.path().extension() != ".svg") continue;
+        std::string stem = e.path().stem().string();
+        std::smatch m;
+        if (std::regex_match(stem, m, frameRe) && !fs::exists(symbolDir() / (stem + ".svg")) &&
+            fs::exists(file(m[1].str(), 1)))
+            out.insert(m[1].str());
+        else
+            out.insert(stem);
+    }
+    return {out.begin(), out.end()};
+}
+
+std::vector<std::string> SymbolLibrary::missing(const std::vector<std::string>& names) const {
+    std::vector<std::string> out;
+    for (auto& n : names) {
+        if (!has(n))
+            out.push_back(n + " (looked for " + file(n, 0).string() + " and " + file(n, 1).string() + ")");
+        else if (!designRect(n, 1))
+            out.push_back(n + " (unreadable: no width and height in " + file(n, frameCount(n) == 1 ? 0 : 1).string() + ")");
+    }
+    return out;
+}
+
+}  // namespace platform

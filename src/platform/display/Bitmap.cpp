@@ -1,0 +1,67 @@
+#include "platform/display/Bitmap.h"
+
+#include "platform/Context.h"
+#include "platform/display/Renderer.h"
+#include "platform/display/Texture.h"
+
+namespace platform {
+
+Bitmap::Bitmap(std::shared_ptr<Texture> fixed) : fixed_(std::move(fixed)) {
+    if (fixed_) rect_ = fixed_->localRect();
+}
+
+std::shared_ptr<Bitmap> Bitmap::fromSymbol(const std::string& symbol, int frame) {
+    auto& lib = Context::current().symbols();
+    std::shared_ptr<Bitmap> b(new Bitmap());
+    b->symbol_ = symbol;
+    b->name = symbol;
+    b->frames_ = std::max(1, lib.frameCount(symbol));
+    b->frame_ = std::clamp(frame, 1, b->frames_);
+    if (auto r = lib.designRect(symbol, b->frame_)) b->rect_ = *r;
+    return b;
+}
+
+void Bitmap::setFrame(int f) {
+    f = std::clamp(f, 1, frames_);
+    if (f == frame_) return;
+    frame_ = f;
+    current_.reset();
+    rasterScale_ = 0;
+    if (auto r = Context::current().symbols().designRect(symbol_, frame_)) rect_ = *r;
+    invalidate();
+}
+
+Rect Bitmap::localBounds() const { return rect_; }
+
+Texture* Bitmap::texture(double s) const {
+    if (fixed_) return fixed_.get();
+    if (symbol_.empty() || !Context::exists()) return nullptr;
+    // Keep the raster while it is close enough: grow past 10 %, shrink
+    // below 60 %, so tweens of scale do not rasterise every frame.
+    if (!current_ || s > rasterScale_ * 1.1 || s < rasterScale_ * 0.6) {
+        double b = SymbolLibrary::bucket(s);
+        auto t = Context::current().symbols().raster(symbol_, frame_, b);
+        if (t) {
+            current_ = t;
+            rasterScale_ = b;
+        }
+    }
+    return current_.get();
+}
+
+void Bitmap::prepare(double deviceScale) { texture(deviceScale); }
+
+bool Bitmap::hitLocal(double lx, double ly, bool shape) const {
+    if (!rect_.contains(lx, ly)) return false;
+    if (!shape) return true;
+    Texture* t = texture(rasterScale_ > 0 ? rasterScale_ : 1.0);
+    return t && t->alphaAt(lx, ly) > 0.05;
+}
+
+void Bitmap::draw(Renderer& r, const Matrix& m, double alpha) {
+    if (Texture* t = texture(std::max(m.scaleX(), m.scaleY()))) r.drawTexture(*t, m, alpha, smoothing);
+}
+
+Texture* Bitmap::soleTexture() { return current_ ? current_.get() : texture(rasterScale_ > 0 ? rasterScale_ : 1.0); }
+
+}  // namespace platform

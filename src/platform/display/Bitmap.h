@@ -1,0 +1,47 @@
+#pragma once
+#include <memory>
+#include <string>
+
+#include "platform/display/DisplayObject.h"
+
+namespace platform {
+
+class Texture;
+
+// A picture: a layout symbol (rasterised at the scale it is shown, one of
+// its frames at a time) or a fixed texture.
+class Bitmap : public DisplayObject {
+public:
+    explicit Bitmap(std::shared_ptr<Texture> fixed);
+    // The symbol's art; its instance name is the symbol's name.
+    static std::shared_ptr<Bitmap> fromSymbol(const std::string& symbol, int frame = 1);
+
+    std::string className() const override { return "Bitmap"; }
+    bool smoothing = true;
+
+    const std::string& symbol() const { return symbol_; }
+    int frame() const { return frame_; }
+    int totalFrames() const { return frames_; }
+    void setFrame(int f);
+
+    Rect localBounds() const override;
+    bool hitLocal(double lx, double ly, bool shape) const override;
+    void draw(Renderer& r, const Matrix& m, double alpha) override;
+    Texture* soleTexture() override;
+
+    // Rasterises now for a device scale, so the first frame does not wait.
+    void prepare(double deviceScale);
+
+private:
+    Bitmap() = default;
+    Texture* texture(double deviceScale) const;
+    std::string symbol_;
+    int frame_ = 1;
+    int frames_ = 1;
+    Rect rect_;
+    std::shared_ptr<Texture> fixed_;
+    mutable std::shared_ptr<Texture> current_;
+    mutable double rasterScale_ = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,229 @@
+#include "platform/display/DisplayObject.h"
+
+#include <SDL2/SDL.h>
+
+#include <cmath>
+
+#include "platform/display/Container.h"
+#include "platform/display/Renderer.h"
+#include "platform/display/Stage.h"
+#include "platform/display/Texture.h"
+
+namespace platform {
+
+struct DisplayObject::Cache {
+    SDL_Texture* tex = nullptr;
+    SDL_Renderer* owner = nullptr;
+    int w = 0, h = 0;
+    double sx = 0, sy = 0;
+    Rect local;
+    ~Cache() {
+        if (tex) SDL_DestroyTexture(tex);
+    }
+};
+
+DisplayObject::DisplayObject() = default;
+
+DisplayObject::~DisplayObject() {
+    if (mask_) mask_->maskOwner_ = nullptr;
+}
+
+void DisplayObject::setVisible(bool v) { set(visible_, v); }
+
+Rect DisplayObject::boundsInParent() const { return localMatrix().apply(localBounds()); }
+double DisplayObject::width() const { return boundsInParent().w; }
+double DisplayObject::height() const { return boundsInParent().h; }
+
+void DisplayObject::setWidth(double w) {
+    Rect lb = localBounds();
+    if (lb.w <= 0) return;
+    double rotatedFactor = width() / std::abs(scaleX_ == 0 ? 1 : scaleX_);
+    if (scaleX_ == 0 || rotatedFactor == 0) rotatedFactor = lb.w;
+    setScaleX(w / rotatedFactor * (scaleX_ < 0 ? -1 : 1));
+}
+
+void DisplayObject::setHeight(double h) {
+    Rect lb = localBounds();
+    if (lb.h <= 0) return;
+    double rotatedFactor = height() / std::abs(scaleY_ == 0 ? 1 : scaleY_);
+    if (scaleY_ == 0 || rotatedFactor == 0) rotatedFactor = lb.h;
+    setScaleY(h / rotatedFactor * (scaleY_ < 0 ? -1 : 1));
+}
+
+double DisplayObject::property(const std::string& n) const {
+    if (n == "x") return x_;
+    if (n == "y") return y_;
+    if (n == "scaleX") return scaleX_;
+    if (n == "scaleY") return scaleY_;
+    if (n == "rotation") return rotation_;
+    if (n == "alpha") return alpha_;
+    if (n == "width") return width();
+    if (n == "height") return height();
+    return 0;
+}
+
+void DisplayObject::setProperty(const std::string& n, double v) {
+    if (n == "x") setX(v);
+    else if (n == "y") setY(v);
+    else if (n == "scaleX") setScaleX(v);
+    else if (n == "scaleY") setScaleY(v);
+    else if (n == "rotation") setRotation(v);
+    else if (n == "alpha") setAlpha(v);
+    else if (n == "width") setWidth(v);
+    else if (n == "height") setHeight(v);
+}
+
+Matrix DisplayObject::globalMatrix() const {
+    Matrix m = localMatrix();
+    for (const DisplayObject* p = parent_; p; p = p->parent_) m = p->localMatrix() * m;
+    return m;
+}
+
+Stage* DisplayObject::stage() const {
+    const DisplayObject* o = this;
+    while (o->parent_) o = o->parent_;
+    return const_cast<Stage*>(dynamic_cast<const Stage*>(o));
+}
+
+DisplayObject* DisplayObject::root() const {
+    const DisplayObject* o = this;
+    while (o->parent_ && o->parent_->parent_) o = o->parent_;
+    if (!o->parent_ || !dynamic_cast<const Stage*>(o->parent_)) {
+        // Not on the stage: the top of its own tree.
+        o = this;
+        while (o->parent_) o = o->parent_;
+    }
+    return const_cast<DisplayObject*>(o);
+}
+
+bool DisplayObject::hitLocal(double lx, double ly, bool) const { return localBounds().contains(lx, ly); }
+
+bool DisplayObject::hitTestPoint(double sx, double sy, bool shapeFlag) const {
+    for (const DisplayObject* o = this; o; o = o->parent_)
+        if (!o->visible_) return false;
+    Point l = globalToLocal({sx, sy});
+    if (shapeFlag) return hitLocal(l.x, l.y, true);
+    return globalMatrix().apply(localBounds()).contains(sx, sy);
+}
+
+bool DisplayObject::hitTestObject(const DisplayObject& other) const {
+    Rect a = globalMatrix().apply(localBounds()), b = other.globalMatrix().apply(other.localBounds());
+    if (a.empty() || b.empty()) return false;
+    return a.x < b.right() && b.x < a.right() && a.y < b.bottom() && b.y < a.bottom();
+}
+
+void DisplayObject::startDrag(bool lockCenter, std::optional<Rect> bounds) {
+    if (Stage* s = stage()) s->beginDrag(this, lockCenter, bounds);
+}
+
+void DisplayObject::stopDrag() {
+    if (Stage* s = stage()) s->endDrag(this);
+}
+
+void DisplayObject::setMask(std::shared_ptr<DisplayObject> m) {
+    if (mask_) mask_->maskOwner_ = nullptr;
+    mask_ = std::move(m);
+    if (mask_) mask_->maskOwner_ = this;
+    invalidate();
+}
+
+void DisplayObject::setCacheAsBitmap(bool on) {
+    cacheAsBitmap_ = on;
+    if (!on) cache_.reset();
+    dirty_ = true;
+}
+
+void DisplayObject::invalidate() {
+    for (DisplayObject* o = this; o; o = o->parent_) {
+        o->dirty_ = true;
+        if (o->maskOwner_) o->maskOwner_->invalidate();
+    }
+}
+
+void DisplayObject::dispatchEvent(Event& e) {
+    // Hold the chain alive: a listener may remove objects from the tree.
+    std::vector<std::shared_ptr<DisplayObject>> chain;
+    chain.push_back(shared_from_this());
+    if (e.bubbles)
+        for (DisplayObject* p = parent_; p; p = p->parent_) chain.push_back(p->shared_from_this());
+    e.target = this;
+    for (auto& o : chain) {
+        e.currentTarget = o.get();
+        Point l = o->globalToLocal({e.stageX, e.stageY});
+        e.localX = l.x, e.localY = l.y;
+        o->notifyListeners(e);
+        if (e.isPropagationStopped()) break;
+    }
+}
+
+void DisplayObject::render(Renderer& r, const Matrix& m, double alpha) {
+    if (!visible_ || maskOwner_) return;
+    double a = alpha * alpha_;
+    if (a <= 0) return;
+    if (mask_)
+        renderMasked(r, m, a);
+    else if (cacheAsBitmap_)
+        renderCached(r, m, a);
+    else
+        draw(r, m, a);
+    dirty_ = false;
+}
+
+SDL_Texture* DisplayObject::refreshCache(Renderer& r, const Matrix& m, Rect& local) {
+    Rect lb = localBounds();
+    if (lb.empty()) return nullptr;
+    double sx = m.scaleX(), sy = m.scaleY();
+    if (!cache_) cache_ = std::make_unique<Cache>();
+    Cache& c = *cache_;
+    bool stale = dirty_ || c.owner != r.sdl() || std::abs(c.sx - sx) > 1e-6 || std::abs(c.sy - sy) > 1e-6 ||
+                 c.local.x != lb.x || c.local.y != lb.y || c.local.w != lb.w || c.local.h != lb.h || !c.tex;
+    if (stale) {
+        int w = std::max(1, static_cast<int>(std::ceil(lb.w * sx)));
+        int h = std::max(1, static_cast<int>(std::ceil(lb.h * sy)));
+        if (!c.tex || c.w != w || c.h != h || c.owner != r.sdl()) {
+            if (c.tex) SDL_DestroyTexture(c.tex);
+            c.tex = SDL_CreateTexture(r.sdl(), SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_TARGET, w, h);
+            if (!c.tex) return nullptr;
+            SDL_SetTextureBlendMode(c.tex, SDL_BLENDMODE_BLEND);
+            c.w = w, c.h = h, c.owner = r.sdl();
+        }
+        SDL_Texture* prev = SDL_GetRenderTarget(r.sdl());
+        SDL_SetRenderTarget(r.sdl(), c.tex);
+        SDL_SetRenderDrawBlendMode(r.sdl(), SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(r.sdl(), 0, 0, 0, 0);
+        SDL_RenderClear(r.sdl());
+        draw(r, Matrix{w / lb.w, 0, 0, h / lb.h, -lb.x * w / lb.w, -lb.y * h / lb.h}, 1.0);
+        SDL_SetRenderTarget(r.sdl(), prev);
+        c.sx = sx, c.sy = sy, c.local = lb;
+    }
+    local = c.local;
+    return c.tex;
+}
+
+void DisplayObject::renderCached(Renderer& r, const Matrix& m, double alpha) {
+    Rect local;
+    SDL_Texture* t = refreshCache(r, m, local);
+    if (t) r.drawTexture(t, local, m, alpha, true);
+}
+
+void DisplayObject::renderMasked(Renderer& r, const Matrix& m, double alpha) {
+    auto polys = mask_->maskPolygons();
+    if (polys.empty()) return;  // nothing revealed
+    SDL_Texture* t = nullptr;
+    Rect local;
+    if (Texture* sole = soleTexture(); sole && !cacheAsBitmap_) {
+        t = sole->sdlTexture(r.sdl());
+        local = sole->localRect();
+    } else {
+        t = refreshCache(r, m, local);
+    }
+    if (!t) return;
+    // Mask outline into this object's coordinates.
+    Matrix toLocal = globalMatrix().inverted() * mask_->globalMatrix();
+    for (auto& poly : polys) {
+        for (auto& p : poly) p = toLocal.apply(p);
+        r.drawTextureThroughPolygon(t, local, m, poly, alpha);
+    }
+}
+
+}  // namespace platform

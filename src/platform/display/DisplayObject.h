@@ -1,0 +1,153 @@
+#pragma once
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+struct SDL_Texture;
+
+#include "platform/display/Geometry.h"
+#include "platform/events/EventDispatcher.h"
+
+namespace platform {
+
+class Container;
+class Stage;
+class Renderer;
+
+// A node of the display tree. Held by std::shared_ptr; callbacks that may
+// outlive it capture weak_from_this().
+class DisplayObject : public EventDispatcher, public std::enable_shared_from_this<DisplayObject> {
+public:
+    DisplayObject();
+    ~DisplayObject() override;
+    DisplayObject(const DisplayObject&) = delete;
+    DisplayObject& operator=(const DisplayObject&) = delete;
+
+    virtual std::string className() const { return "DisplayObject"; }
+
+    std::string name;
+
+    double x() const { return x_; }
+    double y() const { return y_; }
+    double scaleX() const { return scaleX_; }
+    double scaleY() const { return scaleY_; }
+    double rotation() const { return rotation_; }  // degrees, clockwise
+    double alpha() const { return alpha_; }
+    bool visible() const { return visible_; }
+    void setX(double v) { set(x_, v); }
+    void setY(double v) { set(y_, v); }
+    void setPosition(double px, double py) { setX(px), setY(py); }
+    void setScaleX(double v) { set(scaleX_, v); }
+    void setScaleY(double v) { set(scaleY_, v); }
+    void setScale(double v) { setScaleX(v), setScaleY(v); }
+    void setRotation(double v) { set(rotation_, v); }
+    void setAlpha(double v) { set(alpha_, v); }
+    void setVisible(bool v);
+
+    // Bounds in the parent, after scaling; setting them scales the object.
+    double width() const;
+    double height() const;
+    void setWidth(double w);
+    void setHeight(double h);
+    Rect boundsInParent() const;
+    // Bounds in the object's own coordinates (its content, untransformed).
+    virtual Rect localBounds() const { return {}; }
+
+    // Numeric properties by name, for tweens and scripts: x, y, scaleX,
+    // scaleY, rotation, alpha, width, height. Unknown names read 0.
+    virtual double property(const std::string& name) const;
+    virtual void setProperty(const std::string& name, double v);
+
+    Matrix localMatrix() const { return Matrix::fromProps(x_, y_, scaleX_, scaleY_, rotation_); }
+    Matrix globalMatrix() const;  // to stage coordinates
+    Point localToGlobal(Point p) const { return globalMatrix().apply(p); }
+    Point globalToLocal(Point p) const { return globalMatrix().inverted().apply(p); }
+
+    Container* parent() const { return parent_; }
+    Stage* stage() const;
+    bool onStage() const { return stage() != nullptr; }
+    // The application object: the stage's child that holds this object.
+    DisplayObject* root() const;
+
+    // Pointer input.
+    bool mouseEnabled = true;
+    bool buttonMode = false;  // shows the hand cursor over it
+    // Hit tests at a stage point: the bounding box, or the exact shape
+    // (the alpha of the drawn art). Invisible objects are never hit.
+    bool hitTestPoint(double stageX, double stageY, bool shapeFlag = false) const;
+    bool hitTestObject(const DisplayObject& other) const;
+    // At a point of the object's own coordinates.
+    virtual bool hitLocal(double lx, double ly, bool shape) const;
+
+    // Dragging: keeps the grab offset, and x/y inside bounds (in the parent's
+    // coordinates: x from bounds.x to bounds.right(), y likewise).
+    void startDrag(bool lockCenter = false, std::optional<Rect> bounds = std::nullopt);
+    void stopDrag();
+
+    // Reveals this object only through the mask's filled shape.
+    void setMask(std::shared_ptr<DisplayObject> mask);
+    const std::shared_ptr<DisplayObject>& mask() const { return mask_; }
+    bool isMask() const { return maskOwner_ != nullptr; }
+
+    // Draws the object into an offscreen picture once and reuses it until
+    // something inside changes.
+    void setCacheAsBitmap(bool on);
+    bool cacheAsBitmap() const { return cacheAsBitmap_; }
+
+    // Dispatches to this object; with bubbling, on to its parents.
+    void dispatchEvent(Event& e);
+
+    // Drawing. `m` maps local coordinates to the device.
+    void render(Renderer& r, const Matrix& m, double alpha);
+    virtual void draw(Renderer& r, const Matrix& m, double alpha) = 0;
+    // Once per frame event, before enterFrame listeners (timelines advance here).
+    virtual void tickTimeline() {}
+    // Marks this object's drawing changed (for cached ancestors).
+    void invalidate();
+
+    // Extra fields for the driver's dump.
+    virtual void dumpExtra(nlohmann::json&) const {}
+    // Clips: current frame and its label; text fields: their text.
+    virtual int dumpFrame() const { return 0; }
+    virtual std::string dumpLabel() const { return {}; }
+    virtual const std::string* dumpText() const { return nullptr; }
+
+    // Filled outlines in local coordinates, when this object serves as a mask.
+    virtual std::vector<std::vector<Point>> maskPolygons() const { return {}; }
+    // The one texture that shows this object, when it is a plain picture.
+    virtual class Texture* soleTexture() { return nullptr; }
+
+protected:
+    template <typename T>
+    void set(T& field, T v) {
+        if (field != v) {
+            field = v;
+            invalidate();
+        }
+    }
+    // Offscreen cache: the subtree drawn into a texture at device scale.
+    struct Cache;
+    void renderCached(Renderer& r, const Matrix& m, double alpha);
+    void renderMasked(Renderer& r, const Matrix& m, double alpha);
+    // Draws the subtree into the offscreen cache when it is out of date.
+    ::SDL_Texture* refreshCache(Renderer& r, const Matrix& m, Rect& local);
+
+private:
+    friend class Container;
+    friend class Stage;
+    double x_ = 0, y_ = 0, scaleX_ = 1, scaleY_ = 1, rotation_ = 0, alpha_ = 1;
+    bool visible_ = true;
+    Container* parent_ = nullptr;
+    std::shared_ptr<DisplayObject> mask_;
+    DisplayObject* maskOwner_ = nullptr;
+    bool cacheAsBitmap_ = false;
+    bool dirty_ = true;
+    std::unique_ptr<Cache> cache_;
+};
+
+using DisplayObjectPtr = std::shared_ptr<DisplayObject>;
+
+}  // namespace platform

@@ -1,0 +1,54 @@
+#pragma once
+#include <SDL2/SDL.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/display/Geometry.h"
+
+namespace platform {
+
+class Texture;
+
+// Thin layer over an SDL renderer: what the display tree needs to draw.
+class Renderer {
+public:
+    explicit Renderer(SDL_Renderer* r) : r_(r) {}
+    SDL_Renderer* sdl() const { return r_; }
+
+    // "low" in the foreground, "medium" while inactive or a popup is up:
+    // low samples smoothed pictures linearly and the rest nearest; medium
+    // samples everything linearly.
+    void setQuality(const std::string& q) { quality_ = q; }
+    const std::string& quality() const { return quality_; }
+
+    // Draws a texture whose localRect is mapped to the device by m.
+    void drawTexture(Texture& t, const Matrix& m, double alpha, bool smoothing = true);
+    void drawTexture(SDL_Texture* t, const Rect& local, const Matrix& m, double alpha, bool smoothing);
+    // Draws the part of a texture under a polygon (in the texture owner's
+    // local coordinates, a fan from its first point): the textured mask.
+    void drawTextureThroughPolygon(SDL_Texture* t, const Rect& local, const Matrix& m,
+                                   const std::vector<Point>& polygon, double alpha);
+    // Filled fan (from the first point), points already on the device.
+    void fillPolygon(const std::vector<Point>& devicePts, SDL_Color c, double alpha);
+    // Filled triangles, three device points each.
+    void fillTriangles(const std::vector<Point>& tris, SDL_Color c, double alpha);
+    void fillRect(const Rect& deviceRect, SDL_Color c, double alpha);
+
+    // Draw calls issued (for benchmarks and tests).
+    long drawCalls() const { return drawCalls_; }
+
+private:
+    void setScaleMode(SDL_Texture* t, bool smoothing);
+    SDL_Renderer* r_;
+    std::string quality_ = "low";
+    long drawCalls_ = 0;
+};
+
+// Colour from 0xRRGGBB.
+inline SDL_Color rgb(unsigned c) {
+    return SDL_Color{static_cast<Uint8>((c >> 16) & 0xff), static_cast<Uint8>((c >> 8) & 0xff),
+                     static_cast<Uint8>(c & 0xff), 255};
+}
+
+}  // namespace platform

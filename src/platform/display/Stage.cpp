@@ -1,0 +1,151 @@
+#include "platform/display/Stage.h"
+
+#include <algorithm>
+
+namespace platform {
+
+Stage::Stage(int width, int height) : width_(width), height_(height) { name = ""; }
+
+void Stage::resize(int w, int h) {
+    width_ = w;
+    height_ = h;
+    announceResize();
+}
+
+void Stage::announceResize() {
+    invalidate();
+    Event e(events::RESIZE);
+    dispatchEvent(e);
+}
+
+namespace {
+void collect(const DisplayObjectPtr& o, std::vector<DisplayObjectPtr>& out) {
+    out.push_back(o);
+    if (auto* c = dynamic_cast<Container*>(o.get()))
+        for (auto& k : c->children()) collect(k, out);
+}
+}  // namespace
+
+void Stage::frameTick() {
+    std::vector<DisplayObjectPtr> all;
+    for (auto& k : children_) collect(k, all);
+    for (auto& o : all)
+        if (o->stage() == this) o->tickTimeline();
+    Event e(events::ENTER_FRAME);
+    for (auto& o : all)
+        if (o->stage() == this && o->hasEventListener(events::ENTER_FRAME)) o->dispatchEvent(e);
+    notifyListeners(e);
+}
+
+namespace {
+DisplayObject* pick(DisplayObject* o, double sx, double sy) {
+    if (!o->visible() || o->isMask()) return nullptr;
+    auto* c = dynamic_cast<Container*>(o);
+    if (c && c->mouseChildren) {
+        auto kids = c->children();
+        for (auto it = kids.rbegin(); it != kids.rend(); ++it)
+            if (DisplayObject* t = pick(it->get(), sx, sy)) return t;
+        return nullptr;
+    }
+    if (!o->mouseEnabled) return nullptr;
+    Point l = o->globalToLocal({sx, sy});
+    return o->hitLocal(l.x, l.y, true) ? o : nullptr;
+}
+
+DisplayObject* commonAncestor(DisplayObject* a, DisplayObject* b) {
+    for (DisplayObject* x = a; x; x = x->parent())
+        for (DisplayObject* y = b; y; y = y->parent())
+            if (x == y) return x;
+    return nullptr;
+}
+}  // namespace
+
+DisplayObject* Stage::hitTarget(double x, double y) {
+    for (auto it = children_.rbegin(); it != children_.rend(); ++it)
+        if (DisplayObject* t = pick(it->get(), x, y)) return t;
+    return this;
+}
+
+bool Stage::handCursor() {
+    for (DisplayObject* o = hitTarget(pointer_.x, pointer_.y); o; o = o->parent())
+        if (o->buttonMode) return true;
+    return false;
+}
+
+void Stage::dispatchPointer(DisplayObject* target, const char* type, double x, double y) {
+    Event e(type, true);
+    e.stageX = x, e.stageY = y;
+    target->dispatchEvent(e);
+}
+
+void Stage::pointerDown(double x, double y) {
+    pointer_ = {x, y};
+    pressed_ = true;
+    DisplayObject* t = hitTarget(x, y);
+    pressTarget_ = t->weak_from_this();
+    dispatchPointer(t, events::MOUSE_DOWN, x, y);
+}
+
+void Stage::pointerMove(double x, double y) {
+    pointer_ = {x, y};
+    updateDrag();
+    dispatchPointer(hitTarget(x, y), events::MOUSE_MOVE, x, y);
+}
+
+void Stage::pointerUp(double x, double y) {
+    pointer_ = {x, y};
+    pressed_ = false;
+    updateDrag();
+    DisplayObject* t = hitTarget(x, y);
+    auto keep = t->shared_from_this();
+    dispatchPointer(t, events::MOUSE_UP, x, y);
+    auto pressed = pressTarget_.lock();
+    pressTarget_.reset();
+    if (pressed && pressed->stage() == this && t->stage() == this) {
+        if (DisplayObject* c = commonAncestor(pressed.get(), t)) dispatchPointer(c, events::CLICK, x, y);
+    }
+}
+
+bool Stage::keyDown(const std::string& key) {
+    Event e(events::KEY_DOWN);
+    e.key = key;
+    dispatchEvent(e);
+    return e.isDefaultPrevented();
+}
+
+void Stage::keyUp(const std::string& key) {
+    Event e(events::KEY_UP);
+    e.key = key;
+    dispatchEvent(e);
+}
+
+void Stage::beginDrag(DisplayObject* o, bool lockCenter, std::optional<Rect> bounds) {
+    drag_ = o->weak_from_this();
+    dragBounds_ = bounds;
+    if (lockCenter || !o->parent()) {
+        grab_ = {0, 0};
+    } else {
+        Point p = o->parent()->globalToLocal(pointer_);
+        grab_ = {p.x - o->x(), p.y - o->y()};
+    }
+    updateDrag();
+}
+
+void Stage::endDrag(DisplayObject* o) {
+    if (drag_.lock().get() == o) drag_.reset();
+}
+
+void Stage::updateDrag() {
+    auto o = drag_.lock();
+    if (!o || !o->parent() || o->stage() != this) return;
+    Point p = o->parent()->globalToLocal(pointer_);
+    double nx = p.x - grab_.x, ny = p.y - grab_.y;
+    if (dragBounds_) {
+        const Rect& b = *dragBounds_;
+        nx = std::clamp(nx, std::min(b.x, b.right()), std::max(b.x, b.right()));
+        ny = std::clamp(ny, std::min(b.y, b.bottom()), std::max(b.y, b.bottom()));
+    }
+    o->setPosition(nx, ny);
+}
+
+}  // namespace platform

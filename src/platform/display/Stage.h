@@ -1,0 +1,62 @@
+#pragma once
+#include <optional>
+#include <string>
+
+#include "platform/display/Container.h"
+
+namespace platform {
+
+class Scheduler;
+
+// The root of the display tree: the device screen in device pixels, origin
+// at the top left, never scaled by the platform.
+class Stage : public Container {
+public:
+    Stage(int width, int height);
+    std::string className() const override { return "Stage"; }
+
+    int stageWidth() const { return width_; }
+    int stageHeight() const { return height_; }
+    // Takes a new size and announces a resize.
+    void resize(int w, int h);
+    void announceResize();
+
+    // "low" or "medium"; the renderer follows it.
+    std::string quality = "low";
+
+    // One frame event: playing clips advance, then enterFrame listeners run.
+    void frameTick();
+
+    // Pointer input at stage coordinates.
+    void pointerDown(double x, double y);
+    void pointerMove(double x, double y);
+    void pointerUp(double x, double y);
+    bool pointerIsDown() const { return pressed_; }
+    Point pointer() const { return pointer_; }
+    // The topmost object that takes a tap at this point (the stage when none).
+    DisplayObject* hitTarget(double x, double y);
+    // Whether the hand cursor should show at the pointer.
+    bool handCursor();
+
+    // A key press; answers whether a listener prevented the default action.
+    bool keyDown(const std::string& key);
+    void keyUp(const std::string& key);
+
+    // Dragging (used by DisplayObject::startDrag).
+    void beginDrag(DisplayObject* o, bool lockCenter, std::optional<Rect> bounds);
+    void endDrag(DisplayObject* o);
+    DisplayObject* dragTarget() const { return drag_.lock().get(); }
+
+private:
+    void dispatchPointer(DisplayObject* target, const char* type, double x, double y);
+    void updateDrag();
+    int width_, height_;
+    bool pressed_ = false;
+    Point pointer_;
+    std::weak_ptr<DisplayObject> pressTarget_;
+    std::weak_ptr<DisplayObject> drag_;
+    Point grab_;
+    std::optional<Rect> dragBounds_;
+};
+
+}  // namespace platform

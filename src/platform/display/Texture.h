@@ -1,0 +1,38 @@
+#pragma once
+#include <SDL2/SDL.h>
+
+#include <memory>
+
+#include "platform/display/Geometry.h"
+
+namespace platform {
+
+// A picture in memory that covers `localRect` of its owner's coordinates.
+// The pixels stay on the CPU side too, for exact-shape hit tests; the GPU
+// copy is made on first draw.
+class Texture {
+public:
+    // Takes ownership of the surface.
+    Texture(SDL_Surface* surface, Rect localRect);
+    ~Texture();
+    Texture(const Texture&) = delete;
+    Texture& operator=(const Texture&) = delete;
+
+    int pixelWidth() const { return surface_ ? surface_->w : 0; }
+    int pixelHeight() const { return surface_ ? surface_->h : 0; }
+    const Rect& localRect() const { return local_; }
+    SDL_Surface* surface() const { return surface_; }
+
+    // The texture for this renderer, created on first use.
+    SDL_Texture* sdlTexture(SDL_Renderer* r);
+    // Opacity (0..1) of the pixel under a point of the owner's coordinates.
+    double alphaAt(double lx, double ly) const;
+
+private:
+    SDL_Surface* surface_;
+    Rect local_;
+    SDL_Texture* tex_ = nullptr;
+    SDL_Renderer* texOwner_ = nullptr;
+};
+
+}  // namespace platform

@@ -1,0 +1,51 @@
+#include "platform/events/EventDispatcher.h"
+
+#include <algorithm>
+
+namespace platform {
+
+EventDispatcher::ListenerId EventDispatcher::addEventListener(const std::string& type, Listener fn) {
+    ListenerId id = nextId_++;
+    listeners_[type].push_back(Entry{id, std::make_shared<Listener>(std::move(fn))});
+    return id;
+}
+
+void EventDispatcher::removeEventListener(const std::string& type, ListenerId id) {
+    auto it = listeners_.find(type);
+    if (it == listeners_.end()) return;
+    auto& v = it->second;
+    for (auto& e : v)
+        if (e.id == id) *e.fn = nullptr;  // a delivery in progress skips it
+    std::erase_if(v, [id](const Entry& e) { return e.id == id; });
+    if (v.empty()) listeners_.erase(it);
+}
+
+void EventDispatcher::removeEventListeners(const std::string& type) {
+    auto it = listeners_.find(type);
+    if (it == listeners_.end()) return;
+    for (auto& e : it->second) *e.fn = nullptr;
+    listeners_.erase(it);
+}
+
+bool EventDispatcher::hasEventListener(const std::string& type) const {
+    auto it = listeners_.find(type);
+    return it != listeners_.end() && !it->second.empty();
+}
+
+void EventDispatcher::notifyListeners(Event& e) {
+    auto it = listeners_.find(e.type);
+    if (it == listeners_.end()) return;
+    std::vector<std::shared_ptr<Listener>> snapshot;
+    snapshot.reserve(it->second.size());
+    for (auto& entry : it->second) snapshot.push_back(entry.fn);
+    for (auto& fn : snapshot) {
+        if (*fn) (*fn)(e);
+    }
+}
+
+void EventDispatcher::dispatchSimple(const std::string& type) {
+    Event e(type);
+    notifyListeners(e);
+}
+
+}  // namespace platform

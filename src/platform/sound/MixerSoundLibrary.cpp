@@ -1,0 +1,284 @@
+#include "platform/sound/MixerSoundLibrary.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+
+#include "platform/time/Scheduler.h"
+
+namespace platform {
+
+namespace {
+
+static_assert(MixerSoundLibrary::kChannels <= 32, "one bit per channel");
+
+// Channels that reported an end since the last update(), one bit each. The
+// audio thread sets bits; the main thread takes them all at once.
+std::atomic<std::uint32_t> gFinished{0};
+std::atomic<bool> gOpen{false};
+
+void SDLCALL onChannelFinished(int channel) {
+    if (channel >= 0 && channel < MixerSoundLibrary::kChannels) gFinished.fetch_or(std::uint32_t(1) << channel);
+}
+
+int toMixVolume(double volume) { return static_cast<int>(std::lround(volume * MIX_MAX_VOLUME)); }
+
+}  // namespace
+
+// A sound owns at most one channel; owners_[channel_] == this whenever
+// channel_ >= 0. A sound with no clip or no free channel plays silently.
+class MixerSoundLibrary::MixerSound final : public Sound {
+public:
+    MixerSound(MixerSoundLibrary& lib, std::string group, std::string id, Mix_Chunk* chunk)
+        : Sound(std::move(group), std::move(id)), lib_(lib), chunk_(chunk) {}
+
+    void play(double volume) override {
+        volume = clampVolume(volume);
+        lib_.record(group(), id(), "play", volume);
+        start(volume, false);
+    }
+    void fade(double volume) override {
+        volume = clampVolume(volume);
+        lib_.record(group(), id(), "fade", volume);
+        fadeTo(volume);
+    }
+    void stop() override {
+        lib_.record(group(), id(), "stop", 0.0);
+        halt();
+    }
+    bool isPlaying() const override { return active_; }
+    double volume() const override { return ramp_.value(lib_.scheduler().now()); }
+    void onceComplete(std::function<void()> fn) override {
+        if (fn) listeners_.push_back(std::move(fn));
+    }
+
+    void start(double volume, bool loop) {
+        if (active_) listeners_.clear();
+        ramp_.set(volume);
+        active_ = true;
+        looping_ = loop;
+        if (!chunk_) return;
+        // Starting over keeps the channel; Mix_PlayChannel replaces what it plays.
+        int ch = channel_ >= 0 ? channel_ : lib_.claimChannel(loop);
+        if (ch < 0) return;
+        applied_ = toMixVolume(volume);
+        Mix_Volume(ch, applied_);
+        if (Mix_PlayChannel(ch, chunk_, loop ? -1 : 0) < 0) {
+            release();
+            return;
+        }
+        channel_ = ch;
+        lib_.owners_[ch] = this;
+    }
+    void fadeTo(double volume) {
+        if (active_) ramp_.start(volume, lib_.scheduler().now(), kDefaultFadeMs);
+    }
+    void halt() {
+        listeners_.clear();
+        active_ = false;
+        if (channel_ >= 0) {
+            int ch = channel_;
+            release();
+            // Reports the channel as finished; with no owner that report is ignored.
+            Mix_HaltChannel(ch);
+        }
+    }
+    // The playback ended by itself.
+    void ended() {
+        active_ = false;
+        release();
+        if (!looping_ && !listeners_.empty()) lib_.due_.push_back(std::move(listeners_));
+        listeners_.clear();
+    }
+    void tick(std::int64_t now) {
+        if (!active_) return;
+        if (channel_ < 0) {
+            if (!looping_) ended();  // silent one-shot: over at the first update
+            return;
+        }
+        int v = toMixVolume(ramp_.value(now));
+        if (v != applied_) {
+            applied_ = v;
+            (void)v;
+        }
+    }
+    void setChunk(Mix_Chunk* chunk) { chunk_ = chunk; }
+
+private:
+    void release() {
+        if (channel_ >= 0 && lib_.owners_[channel_] == this) lib_.owners_[channel_] = nullptr;
+        channel_ = -1;
+    }
+
+    MixerSoundLibrary& lib_;
+    Mix_Chunk* chunk_;
+    VolumeRamp ramp_;
+    bool active_ = false;
+    bool looping_ = false;
+    int channel_ = -1;
+    int applied_ = -1;
+    std::vector<std::function<void()>> listeners_;
+};
+
+class MixerSoundLibrary::MixerGroup final : public SoundGroup {
+public:
+    MixerGroup(MixerSoundLibrary& lib, std::string name) : lib_(lib), name_(std::move(name)) {}
+
+    void registerSound(const std::string& id, const std::string& asset) override {
+        Mix_Chunk* chunk = lib_.chunkFor(asset);
+        if (MixerSound* s = find(id)) {
+            s->halt();
+            s->setChunk(chunk);
+            return;
+        }
+        sounds_.push_back(std::make_unique<MixerSound>(lib_, name_, id, chunk));
+    }
+    Sound* sound(const std::string& id) override { return find(id); }
+    Sound* loop(const std::string& id, double volume) override {
+        volume = clampVolume(volume);
+        lib_.record(name_, id, "loop", volume);
+        MixerSound* s = find(id);
+        if (s) s->start(volume, true);
+        return s;
+    }
+    void fadeAll(double volume) override {
+        volume = clampVolume(volume);
+        lib_.record(name_, "*", "fade", volume);
+        for (auto& s : sounds_) s->fadeTo(volume);
+    }
+    void stopAll() override {
+        lib_.record(name_, "*", "stopAll", 0.0);
+        for (auto& s : sounds_) s->halt();
+    }
+
+    const std::string& name() const { return name_; }
+    const std::vector<std::unique_ptr<MixerSound>>& sounds() const { return sounds_; }
+
+private:
+    MixerSound* find(const std::string& id) const {
+        auto it = std::find_if(sounds_.begin(), sounds_.end(), [&](auto& s) { return s->id() == id; });
+        return it == sounds_.end() ? nullptr : it->get();
+    }
+
+    MixerSoundLibrary& lib_;
+    std::string name_;
+    std::vector<std::unique_ptr<MixerSound>> sounds_;
+};
+
+std::unique_ptr<MixerSoundLibrary> MixerSoundLibrary::create(Scheduler& scheduler, std::filesystem::path soundDir,
+                                                             std::string* error) {
+    auto fail = [&](const std::string& what) -> std::unique_ptr<MixerSoundLibrary> {
+        if (error) *error = what;
+        return nullptr;
+    };
+    if (gOpen.exchange(true)) return fail("the mixer is already in use by another sound library");
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) < 0) {
+        gOpen = false;
+        return fail(std::string("SDL audio: ") + SDL_GetError());
+    }
+    if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) < 0) {
+        std::string why = Mix_GetError();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        gOpen = false;
+        return fail("Mix_OpenAudio: " + why);
+    }
+    Mix_AllocateChannels(kChannels);
+    Mix_ReserveChannels(kLoopChannels);
+    gFinished = 0;
+    Mix_ChannelFinished(onChannelFinished);
+    return std::unique_ptr<MixerSoundLibrary>(new MixerSoundLibrary(scheduler, std::move(soundDir)));
+}
+
+MixerSoundLibrary::MixerSoundLibrary(Scheduler& scheduler, std::filesystem::path soundDir)
+    : SoundLibrary(scheduler, std::move(soundDir)) {}
+
+MixerSoundLibrary::~MixerSoundLibrary() {
+    // Unhook first: once Mix_ChannelFinished returns, no callback is running.
+    Mix_ChannelFinished(nullptr);
+    Mix_HaltChannel(-1);
+    for (auto& [asset, chunk] : chunks_) Mix_FreeChunk(chunk);
+    Mix_CloseAudio();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    gFinished = 0;
+    gOpen = false;
+}
+
+SoundGroup& MixerSoundLibrary::group(const std::string& name) {
+    for (auto& g : groups_)
+        if (g->name() == name) return *g;
+    groups_.push_back(std::make_unique<MixerGroup>(*this, name));
+    return *groups_.back();
+}
+
+std::vector<SoundLibrary::Playing> MixerSoundLibrary::playing() const {
+    std::vector<Playing> out;
+    for (auto& g : groups_)
+        for (auto& s : g->sounds())
+            if (s->isPlaying()) out.push_back(Playing{g->name(), s->id(), s->volume()});
+    return out;
+}
+
+std::vector<std::string> MixerSoundLibrary::loadFailures() const {
+    std::vector<std::string> out;
+    for (auto& [asset, why] : failures_) out.push_back(asset + ": " + why);
+    return out;
+}
+
+Mix_Chunk* MixerSoundLibrary::chunkFor(const std::string& asset) {
+    if (auto it = chunks_.find(asset); it != chunks_.end()) return it->second;
+    if (failures_.count(asset)) return nullptr;
+    auto clip = findClip(asset);
+    if (!clip) {
+        failures_[asset] = "no clip (tried " + triedPaths(asset) + ")";
+        return nullptr;
+    }
+    SDL_RWops* rw = SDL_RWFromFile(clip->string().c_str(), "rb");
+    Mix_Chunk* chunk = rw ? Mix_LoadWAV_RW(rw, 1) : nullptr;
+    if (!chunk) {
+        failures_[asset] = clip->string() + ": " + Mix_GetError();
+        return nullptr;
+    }
+    chunks_[asset] = chunk;
+    return chunk;
+}
+
+int MixerSoundLibrary::claimChannel(bool loop) {
+    auto firstFree = [this](int from, int to) {
+        for (int c = from; c < to; ++c) {
+            settle(c);
+            if (!owners_[c] && !Mix_Playing(c)) return c;
+        }
+        return -1;
+    };
+    int ch = -1;
+    if (loop) ch = firstFree(0, kLoopChannels);
+    if (ch < 0) ch = firstFree(kLoopChannels, kChannels);
+    return ch;
+}
+
+// A channel that has stopped while its owner still plays on it has ended by
+// itself: halts and restarts are ours and clear or keep the owner first.
+void MixerSoundLibrary::settle(int channel) {
+    MixerSound* s = owners_[channel];
+    if (s && !Mix_Playing(channel)) s->ended();
+}
+
+void MixerSoundLibrary::update() {
+    const std::uint32_t finished = gFinished.exchange(0);
+    for (int c = 0; c < kChannels; ++c)
+        if (finished & (std::uint32_t(1) << c)) settle(c);
+    const std::int64_t now = scheduler().now();
+    for (auto& g : groups_)
+        for (auto& s : g->sounds()) s->tick(now);
+    // Listeners may start sounds again; what they cause waits for the next update.
+    auto due = std::move(due_);
+    due_.clear();
+    for (auto& fns : due)
+        for (auto& fn : fns) fn();
+}
+
+}  // namespace platform

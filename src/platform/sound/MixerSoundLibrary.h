@@ -1,0 +1,55 @@
+#pragma once
+#include <array>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/sound/SoundLibrary.h"
+
+struct Mix_Chunk;
+
+namespace platform {
+
+// Plays through SDL_mixer. Fades are our own volume ramp on the scheduler's
+// time, applied in update(); completions are noticed on the audio thread and
+// delivered in update() on the main thread. Only one instance at a time,
+// since SDL_mixer's channels and its finished callback are process-wide.
+class MixerSoundLibrary final : public SoundLibrary {
+public:
+    static constexpr int kChannels = 32;
+    // Channels 0..kLoopChannels-1 are kept for loops, so effects never take them.
+    static constexpr int kLoopChannels = 4;
+
+    // nullptr, with the reason in *error, when no audio device can be opened.
+    // The scheduler must outlive the library.
+    static std::unique_ptr<MixerSoundLibrary> create(Scheduler& scheduler, std::filesystem::path soundDir,
+                                                     std::string* error);
+    ~MixerSoundLibrary() override;
+
+    SoundGroup& group(const std::string& name) override;
+    std::vector<Playing> playing() const override;
+    void update() override;
+
+    // Clips that could not be loaded, each as "<asset>: <reason>". Their
+    // sounds stay silent: a play completes at the next update().
+    std::vector<std::string> loadFailures() const;
+
+private:
+    class MixerSound;
+    class MixerGroup;
+
+    MixerSoundLibrary(Scheduler& scheduler, std::filesystem::path soundDir);
+    Mix_Chunk* chunkFor(const std::string& asset);
+    int claimChannel(bool loop);
+    void settle(int channel);
+
+    std::vector<std::unique_ptr<MixerGroup>> groups_;
+    std::map<std::string, Mix_Chunk*> chunks_;
+    std::map<std::string, std::string> failures_;
+    std::array<MixerSound*, kChannels> owners_{};
+    std::vector<std::vector<std::function<void()>>> due_;  // completions for the next update()
+};
+
+}  // namespace platform

@@ -1,0 +1,296 @@
+#include "platform/store/KeyValueStore.h"
+
+#include <SDL_filesystem.h>
+#include <SDL_stdinc.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <climits>
+#include <cstdio>  // renameat2
+#include <cstdlib>
+#include <ctime>
+#include <iostream>
+#include <string_view>
+#include <system_error>
+#include <utility>
+
+namespace platform {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+void warn(const std::string& line, std::vector<std::string>* warnings) {
+    std::cerr << line << '\n';
+    if (warnings) warnings->push_back(line);
+}
+
+std::string errorText(int err) { return std::generic_category().message(err); }
+
+// Iterative, so a hostile file cannot exhaust the stack here.
+bool deeperThan(const json& root, int limit) {
+    std::vector<std::pair<const json*, int>> todo{{&root, 1}};
+    while (!todo.empty()) {
+        auto [node, depth] = todo.back();
+        todo.pop_back();
+        if (!node->is_structured()) continue;
+        if (depth > limit) return true;
+        for (const json& child : *node) todo.emplace_back(&child, depth + 1);
+    }
+    return false;
+}
+
+struct Loaded {
+    enum class State { Missing, Ok, Bad };
+    State state = State::Missing;
+    json value;
+    std::string reason;
+};
+
+Loaded bad(std::string reason) { return {Loaded::State::Bad, json(), std::move(reason)}; }
+
+Loaded load(const fs::path& file) {
+    // O_NONBLOCK: a FIFO in the record's place must not hang the app.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        const int err = errno;
+        if (err == ENOENT || err == ENOTDIR) return {};
+        return bad("cannot read: " + errorText(err));
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        const int err = errno;
+        ::close(fd);
+        return bad("cannot read: " + errorText(err));
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return bad("not a regular file");
+    }
+    // Read one byte past the limit to tell "exactly at" from "above".
+    std::string text(KeyValueStore::kMaxBytes + 1, '\0');
+    std::size_t got = 0;
+    while (got < text.size()) {
+        const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            const int err = errno;
+            ::close(fd);
+            return bad("cannot read: " + errorText(err));
+        }
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    if (got > KeyValueStore::kMaxBytes) return bad("larger than 1 MiB");
+    if (got == 0) return bad("empty file");
+    text.resize(got);
+
+    json value;
+    try {
+        value = json::parse(text);
+    } catch (const json::parse_error& e) {
+        return bad("not valid JSON at byte " + std::to_string(e.byte));
+    } catch (const json::out_of_range&) {
+        return bad("a number out of range");
+    } catch (const json::exception&) {
+        return bad("not valid JSON");
+    }
+    if (!value.is_object()) return bad(std::string("top level is a JSON ") + value.type_name() + ", not an object");
+    if (deeperThan(value, KeyValueStore::kMaxDepth))
+        return bad("nested deeper than " + std::to_string(KeyValueStore::kMaxDepth) + " levels");
+    return {Loaded::State::Ok, std::move(value), {}};
+}
+
+std::string localStamp() {
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y%m%d-%H%M%S", &tm);
+    return buf;
+}
+
+// Moves `from` to <from>.bad-<stamp>[-N] without ever replacing an existing file.
+bool moveAside(const fs::path& from, std::string& to, int& err) {
+    const std::string base = from.string() + ".bad-" + localStamp();
+    for (int i = 0; i < 1000; ++i) {
+        const std::string candidate = i == 0 ? base : base + "-" + std::to_string(i);
+        if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, candidate.c_str(), RENAME_NOREPLACE) == 0) {
+            to = candidate;
+            return true;
+        }
+        if (errno == EEXIST) continue;
+        if (errno != EINVAL && errno != ENOSYS) {
+            err = errno;
+            return false;
+        }
+        // The filesystem has no no-replace rename: look before moving.
+        struct stat st {};
+        if (::lstat(candidate.c_str(), &st) == 0) continue;
+        if (errno != ENOENT) {
+            err = errno;
+            return false;
+        }
+        if (::rename(from.c_str(), candidate.c_str()) == 0) {
+            to = candidate;
+            return true;
+        }
+        err = errno;
+        return false;
+    }
+    err = EEXIST;
+    return false;
+}
+
+// Temp files of writers that died mid-write. A live writer's file is left alone.
+void removeStaleTemps(const fs::path& dir, const std::string& fileName) {
+    const std::string prefix = fileName + ".tmp-";
+    std::vector<fs::path> stale;
+    std::error_code ec;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string entry = it->path().filename().string();
+        if (entry.size() <= prefix.size() || entry.compare(0, prefix.size(), prefix) != 0) continue;
+        const std::string_view digits = std::string_view(entry).substr(prefix.size());
+        if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) continue;
+        long long pid = 0;
+        const auto parsed = std::from_chars(digits.data(), digits.data() + digits.size(), pid);
+        const bool validPid = parsed.ec == std::errc() && pid > 0 && pid <= INT_MAX;
+        if (validPid && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM)) continue;
+        stale.push_back(it->path());
+    }
+    for (const fs::path& p : stale) fs::remove(p, ec);
+}
+
+}  // namespace
+
+KeyValueStore::KeyValueStore(std::filesystem::path path) : path_(std::move(path)) {}
+
+std::unique_ptr<KeyValueStore> KeyValueStore::open(const std::filesystem::path& dir, const std::string& name,
+                                                   std::vector<std::string>* warnings) {
+    const std::string fileName = name + ".json";
+    std::unique_ptr<KeyValueStore> store(new KeyValueStore(dir / fileName));
+
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    if (ec) {
+        warn("pimko: progress folder " + dir.string() + " cannot be created (" + ec.message() +
+                 "); progress will not be saved",
+             warnings);
+        return store;
+    }
+    removeStaleTemps(dir, fileName);
+
+    Loaded loaded = load(store->path_);
+    switch (loaded.state) {
+        case Loaded::State::Missing:
+            break;
+        case Loaded::State::Ok:
+            store->data_ = std::move(loaded.value);
+            break;
+        case Loaded::State::Bad: {
+            std::string aside;
+            int err = 0;
+            const std::string head = "pimko: progress file " + store->path_.string() + " unreadable (" + loaded.reason + "); ";
+            if (moveAside(store->path_, aside, err)) {
+                warn(head + "kept as " + aside + ", starting fresh", warnings);
+            } else {
+                // Saving would replace the only copy of the old file.
+                store->readOnly_ = true;
+                warn(head + "cannot move it aside (" + errorText(err) + "), starting fresh without saving", warnings);
+            }
+            break;
+        }
+    }
+    return store;
+}
+
+std::filesystem::path KeyValueStore::defaultDir(const std::string& org, const std::string& app) {
+    if (char* pref = SDL_GetPrefPath(org.c_str(), app.c_str())) {
+        std::string dir(pref);
+        SDL_free(pref);
+        while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+        return dir;
+    }
+    std::error_code ec;
+    fs::path candidate;
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) {
+        candidate = fs::path(xdg) / app;
+    } else if (const char* home = std::getenv("HOME"); home && *home) {
+        candidate = fs::path(home) / ".local" / "share" / app;
+    }
+    if (!candidate.empty()) {
+        fs::create_directories(candidate, ec);
+        if (!ec) return candidate;
+    }
+    fs::path cwd = fs::current_path(ec);
+    return ec ? fs::path(".") : cwd;
+}
+
+bool KeyValueStore::fail(const std::string& what) const {
+    std::cerr << "pimko: cannot save progress file " << path_.string() << ": " << what << '\n';
+    return false;
+}
+
+bool KeyValueStore::flush() {
+    if (readOnly_) return fail("an unreadable file that could not be moved aside is in the way");
+    if (!data_.is_object()) return fail(std::string("the record is a JSON ") + data_.type_name() + ", not an object");
+    if (deeperThan(data_, kMaxDepth))
+        return fail("the record is nested deeper than " + std::to_string(kMaxDepth) + " levels");
+    std::string text;
+    try {
+        text = data_.dump(2);
+    } catch (const json::exception& e) {
+        return fail(e.what());  // invalid UTF-8 in a string
+    }
+    text += '\n';
+    // Anything bigger would be moved aside at the next open.
+    if (text.size() > kMaxBytes) return fail("the record takes " + std::to_string(text.size()) + " bytes, above 1 MiB");
+
+    const std::string tmp = path_.string() + ".tmp-" + std::to_string(::getpid());
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0) return fail("cannot create " + tmp + ": " + errorText(errno));
+    auto abandon = [&](const char* step) {
+        const int err = errno;
+        if (fd >= 0) ::close(fd);
+        ::unlink(tmp.c_str());
+        return fail(std::string(step) + " " + tmp + ": " + errorText(err));
+    };
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return abandon("cannot write");
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (::fsync(fd) != 0) return abandon("cannot sync");
+    const int closed = ::close(fd);
+    fd = -1;
+    if (closed != 0) return abandon("cannot close");
+    if (::rename(tmp.c_str(), path_.c_str()) != 0) return abandon("cannot rename over the record");
+
+    // Makes the rename itself durable.
+    const fs::path dir = path_.has_parent_path() ? path_.parent_path() : fs::path(".");
+    const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd < 0) return fail("cannot open folder " + dir.string() + ": " + errorText(errno));
+    const int synced = ::fsync(dfd);
+    const int err = errno;
+    ::close(dfd);
+    // EINVAL: the filesystem cannot sync folders; nothing more to do there.
+    if (synced != 0 && err != EINVAL) return fail("cannot sync folder " + dir.string() + ": " + errorText(err));
+    return true;
+}
+
+nlohmann::json KeyValueStore::readFile(const std::filesystem::path& file) {
+    Loaded loaded = load(file);
+    return loaded.state == Loaded::State::Ok ? std::move(loaded.value) : json();
+}
+
+}  // namespace platform

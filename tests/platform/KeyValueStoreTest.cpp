@@ -1,0 +1,567 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <random>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/store/KeyValueStore.h"
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using platform::KeyValueStore;
+
+namespace {
+
+std::string readBytes(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::string bytes(static_cast<std::size_t>(fs::file_size(p)), '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return bytes;
+}
+
+void writeBytes(const fs::path& p, const std::string& bytes) {
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    ASSERT_TRUE(out) << "cannot write " << p;
+}
+
+std::vector<std::string> listDir(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+using Names = std::vector<std::string>;
+
+// {"a":{"a":...{}}} with `levels` objects.
+std::string nestedObjects(int levels) {
+    std::string s;
+    for (int i = 1; i < levels; ++i) s += "{\"a\":";
+    s += "{}";
+    s.append(static_cast<std::size_t>(levels - 1), '}');
+    return s;
+}
+
+// A valid object of exactly `bytes` bytes.
+std::string objectOfSize(std::size_t bytes) {
+    const std::string head = "{\"pad\":\"";
+    const std::string tail = "\"}";
+    return head + std::string(bytes - head.size() - tail.size(), 'x') + tail;
+}
+
+std::string stampOf(std::time_t t) {
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y%m%d-%H%M%S", &tm);
+    return buf;
+}
+
+// A fresh folder per test, removed afterwards (write permission restored first).
+class TempFolder {
+protected:
+    TempFolder() {
+        static int counter = 0;
+        const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = std::string(info->test_suite_name()) + "-" + info->name();
+        std::replace(name.begin(), name.end(), '/', '_');
+        dir_ = fs::path(testing::TempDir()) /
+               ("pimko-kv-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + "-" + name);
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    ~TempFolder() {
+        std::error_code ec;
+        fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ec);
+        fs::remove_all(dir_, ec);
+    }
+    fs::path dir_;
+};
+
+class KeyValueStoreTest : public testing::Test, protected TempFolder {};
+
+// Sets or clears an environment variable for one scope.
+class EnvVar {
+public:
+    explicit EnvVar(const char* name) : name_(name) {
+        if (const char* v = std::getenv(name)) old_ = v;
+    }
+    ~EnvVar() {
+        if (old_) ::setenv(name_, old_->c_str(), 1);
+        else ::unsetenv(name_);
+    }
+    void set(const std::optional<std::string>& value) {
+        if (value) ::setenv(name_, value->c_str(), 1);
+        else ::unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+// ---------------------------------------------------------------- reading and writing
+
+TEST_F(KeyValueStoreTest, FlushThenReopenKeepsEveryValue) {
+    const fs::path dir = dir_ / "nested" / "deeper";
+    std::vector<std::string> warnings;
+    auto store = KeyValueStore::open(dir, "progress", &warnings);
+    EXPECT_EQ(warnings, Names{});
+    EXPECT_EQ(store->path(), dir / "progress.json");
+    EXPECT_EQ(store->data(), json::object());
+    EXPECT_TRUE(fs::is_directory(dir));
+    EXPECT_FALSE(fs::exists(store->path())) << "opening alone must not write";
+    EXPECT_TRUE(store->readBack().is_null());
+
+    store->data() = {{"catcher", 0.1},
+                     {"tickler", 1.0 / 3.0},
+                     {"tickler_timestamp", 1734912000123LL},
+                     {"name", "Żółw i gęś"},
+                     {"flags", {true, false, nullptr}},
+                     {"nested", {{"a", {{"b", -7}}}}},
+                     {"big", UINT64_MAX}};
+    ASSERT_TRUE(store->flush());
+    EXPECT_EQ(store->readBack(), store->data());
+
+    store->data()["catcher"] = 0.25;
+    store->data().erase("flags");
+    ASSERT_TRUE(store->flush());
+    const json expected = store->data();
+    store.reset();
+
+    auto reopened = KeyValueStore::open(dir, "progress", &warnings);
+    EXPECT_EQ(warnings, Names{});
+    EXPECT_EQ(reopened->data(), expected);
+    EXPECT_EQ(listDir(dir), Names{"progress.json"});
+}
+
+struct AcceptedFile {
+    const char* name;
+    std::string bytes;
+};
+
+class KeyValueStoreAccepted : public testing::TestWithParam<AcceptedFile>, protected TempFolder {};
+
+// Values of any type are the game's business; the store keeps them.
+TEST_P(KeyValueStoreAccepted, OpensAsIsWithoutWarning) {
+    const fs::path record = dir_ / "progress.json";
+    writeBytes(record, GetParam().bytes);
+    std::vector<std::string> warnings;
+    testing::internal::CaptureStderr();
+    auto store = KeyValueStore::open(dir_, "progress", &warnings);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(warnings, Names{});
+    EXPECT_EQ(store->data(), json::parse(GetParam().bytes));
+    EXPECT_EQ(readBytes(record), GetParam().bytes);
+    EXPECT_EQ(listDir(dir_), Names{"progress.json"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    KeyValueStore, KeyValueStoreAccepted,
+    testing::Values(AcceptedFile{"OddValueTypes", R"({"catcher":"full","memory":[1,2],"jumper":null,"x":{}})"},
+                    AcceptedFile{"Utf8BomAndWhitespace", "\xEF\xBB\xBF\n  { \"catcher\" : 0.5 }\n\n"},
+                    AcceptedFile{"ExactlyOneMiB", objectOfSize(KeyValueStore::kMaxBytes)},
+                    AcceptedFile{"NestedToTheLimit", nestedObjects(KeyValueStore::kMaxDepth)}),
+    [](const testing::TestParamInfo<AcceptedFile>& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------- unreadable records
+
+struct BadFile {
+    const char* name;
+    std::string bytes;
+    const char* reason;  // part of the warning
+};
+
+class KeyValueStoreBadFile : public testing::TestWithParam<BadFile>, protected TempFolder {};
+
+TEST_P(KeyValueStoreBadFile, IsMovedAsideIntactAndRecordStartsEmpty) {
+    const BadFile& bad = GetParam();
+    const fs::path record = dir_ / "progress.json";
+    writeBytes(record, bad.bytes);
+
+    std::vector<std::string> warnings;
+    testing::internal::CaptureStderr();
+    auto store = KeyValueStore::open(dir_, "progress", &warnings);
+    const std::string err = testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(store->data(), json::object());
+    EXPECT_FALSE(fs::exists(record));
+    const Names files = listDir(dir_);
+    ASSERT_EQ(files.size(), 1u) << testing::PrintToString(files);
+    EXPECT_TRUE(std::regex_match(files[0], std::regex(R"(progress\.json\.bad-\d{8}-\d{6})"))) << files[0];
+    const fs::path aside = dir_ / files[0];
+    EXPECT_TRUE(readBytes(aside) == bad.bytes) << "the aside copy differs from the original";
+
+    ASSERT_EQ(warnings.size(), 1u);
+    const std::string& w = warnings[0];
+    EXPECT_EQ(err, w + "\n");
+    EXPECT_EQ(w.find('\n'), std::string::npos);
+    EXPECT_EQ(w.rfind("pimko: progress file " + record.string() + " unreadable (", 0), 0u) << w;
+    EXPECT_NE(w.find(bad.reason), std::string::npos) << w;
+    EXPECT_NE(w.find("kept as " + aside.string() + ", starting fresh"), std::string::npos) << w;
+
+    // The same bytes appearing later read back as nothing and stay where they are.
+    writeBytes(record, bad.bytes);
+    EXPECT_TRUE(store->readBack().is_null());
+    EXPECT_TRUE(readBytes(record) == bad.bytes);
+    fs::remove(record);
+
+    store->data()["catcher"] = 0.2;
+    ASSERT_TRUE(store->flush());
+    EXPECT_EQ(KeyValueStore::open(dir_, "progress")->data(), (json{{"catcher", 0.2}}));
+    EXPECT_TRUE(readBytes(aside) == bad.bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    KeyValueStore, KeyValueStoreBadFile,
+    testing::Values(
+        BadFile{"NotJson", "catcher=0.5\n", "not valid JSON"},
+        BadFile{"Truncated", R"({"catcher": 0.5, "memo)", "not valid JSON"},
+        BadFile{"NaN", R"({"catcher": NaN})", "not valid JSON"},
+        BadFile{"TwoValues", "{} {}", "not valid JSON"},
+        BadFile{"InvalidUtf8", "{\"name\": \"\xFF\xFE\"}", "not valid JSON"},
+        BadFile{"NumberOverflow", R"({"catcher": 1e999})", "number out of range"},
+        BadFile{"TopLevelArray", "[0.5, 1]", "array"},
+        BadFile{"TopLevelNumber", "0.5", "number"},
+        BadFile{"TopLevelString", "\"catcher\"", "string"},
+        BadFile{"TopLevelNull", "null", "null"},
+        BadFile{"Empty", "", "empty"},
+        BadFile{"BinaryJunk", std::string("\x00\x01\xFF\n{\x80\"\r\n\x7F", 10), "not valid JSON"},
+        BadFile{"OneByteOverOneMiB", objectOfSize(KeyValueStore::kMaxBytes + 1), "larger than 1 MiB"},
+        BadFile{"TwoMiB", objectOfSize(2 * KeyValueStore::kMaxBytes), "larger than 1 MiB"},
+        BadFile{"NestedPastTheLimit", nestedObjects(KeyValueStore::kMaxDepth + 1), "nested deeper"},
+        // Deep enough to overflow the stack of anything recursive that touched it.
+        BadFile{"HostileNesting", "{\"a\":" + std::string(100000, '[') + std::string(100000, ']') + "}",
+                "nested deeper"}),
+    [](const testing::TestParamInfo<BadFile>& info) { return std::string(info.param.name); });
+
+TEST_F(KeyValueStoreTest, AsideNeverReplacesEarlierFiles) {
+    const fs::path record = dir_ / "progress.json";
+    // Take the plain and "-1" names for this second and the next two, wherever the open lands.
+    std::vector<std::pair<fs::path, std::string>> earlier;
+    const std::time_t now = std::time(nullptr);
+    for (int s = 0; s < 3; ++s) {
+        for (const char* suffix : {"", "-1"}) {
+            const fs::path p = record.string() + ".bad-" + stampOf(now + s) + suffix;
+            earlier.emplace_back(p, "earlier " + p.filename().string());
+            writeBytes(p, earlier.back().second);
+        }
+    }
+    writeBytes(record, "junk");
+
+    std::vector<std::string> warnings;
+    testing::internal::CaptureStderr();
+    auto store = KeyValueStore::open(dir_, "progress", &warnings);
+    const std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(err, warnings[0] + "\n");
+
+    for (const auto& [p, bytes] : earlier) EXPECT_EQ(readBytes(p), bytes) << p;
+    const Names files = listDir(dir_);
+    ASSERT_EQ(files.size(), earlier.size() + 1);
+    const auto fresh = std::find_if(files.begin(), files.end(), [&](const std::string& f) {
+        return std::none_of(earlier.begin(), earlier.end(), [&](const auto& e) { return e.first.filename() == f; });
+    });
+    ASSERT_NE(fresh, files.end());
+    EXPECT_TRUE(std::regex_match(*fresh, std::regex(R"(progress\.json\.bad-\d{8}-\d{6}-2)"))) << *fresh;
+    EXPECT_EQ(readBytes(dir_ / *fresh), "junk");
+    EXPECT_NE(warnings[0].find((dir_ / *fresh).string()), std::string::npos) << warnings[0];
+}
+
+TEST_F(KeyValueStoreTest, TempFilesAreNeverReadAsTheRecord) {
+    const pid_t dead = ::fork();
+    ASSERT_GE(dead, 0);
+    if (dead == 0) ::_exit(0);
+    ASSERT_EQ(::waitpid(dead, nullptr, 0), dead);
+
+    const std::string complete = json{{"catcher", 1.0}}.dump();
+    const std::string deadTemp = "progress.json.tmp-" + std::to_string(dead);
+    const std::string liveTemp = "progress.json.tmp-" + std::to_string(::getpid());
+    const std::string otherTemp = "other.json.tmp-" + std::to_string(dead);
+    writeBytes(dir_ / deadTemp, complete);
+    writeBytes(dir_ / liveTemp, complete);
+    writeBytes(dir_ / otherTemp, complete);
+
+    std::vector<std::string> warnings;
+    auto store = KeyValueStore::open(dir_, "progress", &warnings);
+    EXPECT_EQ(warnings, Names{});
+    EXPECT_EQ(store->data(), json::object());
+    // The dead writer's file goes; a live writer's and another record's stay.
+    EXPECT_EQ(listDir(dir_), (Names{otherTemp, liveTemp}));
+
+    writeBytes(dir_ / "progress.json", json{{"catcher", 0.5}}.dump());
+    writeBytes(dir_ / deadTemp, complete);
+    EXPECT_EQ(KeyValueStore::open(dir_, "progress", &warnings)->data(), (json{{"catcher", 0.5}}));
+    EXPECT_EQ(warnings, Names{});
+    EXPECT_FALSE(fs::exists(dir_ / deadTemp));
+}
+
+// ---------------------------------------------------------------- failed saves
+
+enum class Obstacle { None, ReadOnlyFolder, FileSizeLimit };
+
+struct FlushFailure {
+    const char* name;
+    json content;  // what the game holds when the save fails
+    Obstacle obstacle;
+    const char* reason;  // part of the error line
+};
+
+class KeyValueStoreFlushFailure : public testing::TestWithParam<FlushFailure>, protected TempFolder {};
+
+// Caps the size of files this process may write; SIGXFSZ is ignored so write() fails instead.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &old_);
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        ::sigaction(SIGXFSZ, &ignore, &oldAction_);
+        rlimit capped = old_;
+        capped.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &capped);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &old_);
+        ::sigaction(SIGXFSZ, &oldAction_, nullptr);
+    }
+
+private:
+    rlimit old_{};
+    struct sigaction oldAction_ {};
+};
+
+TEST_P(KeyValueStoreFlushFailure, KeepsDataInMemoryAndOldFileUntouched) {
+    const FlushFailure& c = GetParam();
+    const fs::path record = dir_ / "progress.json";
+    auto store = KeyValueStore::open(dir_, "progress");
+    store->data() = {{"catcher", 0.5}};
+    ASSERT_TRUE(store->flush());
+    const std::string oldBytes = readBytes(record);
+    store->data() = c.content;
+
+    std::optional<FileSizeLimit> limit;
+    if (c.obstacle == Obstacle::ReadOnlyFolder) {
+        fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                  fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+        const fs::path probe = dir_ / "probe";
+        const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT, 0644);
+        if (fd >= 0) {
+            ::close(fd);
+            ::unlink(probe.c_str());
+            GTEST_SKIP() << "folder permissions do not stop writes here (root); UnusableFolder covers it";
+        }
+    }
+    if (c.obstacle == Obstacle::FileSizeLimit) limit.emplace(4096);
+
+    testing::internal::CaptureStderr();
+    const bool saved = store->flush();
+    const std::string err = testing::internal::GetCapturedStderr();
+    limit.reset();
+    fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add);
+
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_EQ(err.rfind("pimko: cannot save progress file " + record.string() + ": ", 0), 0u) << err;
+    EXPECT_NE(err.find(c.reason), std::string::npos) << err;
+    EXPECT_EQ(store->data(), c.content);
+    EXPECT_EQ(readBytes(record), oldBytes);
+    EXPECT_EQ(listDir(dir_), Names{"progress.json"});
+
+    // Once the obstacle is gone the game's next save goes through.
+    if (c.obstacle != Obstacle::None) {
+        ASSERT_TRUE(store->flush());
+        EXPECT_EQ(KeyValueStore::open(dir_, "progress")->data(), c.content);
+    }
+}
+
+json nestedValue(int levels) {
+    json v = json::object();
+    for (int i = 1; i < levels; ++i) v = json{{"a", std::move(v)}};
+    return v;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    KeyValueStore, KeyValueStoreFlushFailure,
+    testing::Values(
+        FlushFailure{"ReadOnlyFolder", json{{"catcher", 0.75}}, Obstacle::ReadOnlyFolder, "Permission denied"},
+        FlushFailure{"WriteFailsMidway", json{{"pad", std::string(64 * 1024, 'p')}}, Obstacle::FileSizeLimit,
+                     "File too large"},
+        FlushFailure{"AboveOneMiB", json{{"pad", std::string(KeyValueStore::kMaxBytes, 'p')}}, Obstacle::None,
+                     "above 1 MiB"},
+        FlushFailure{"InvalidUtf8", json{{"name", "\xFF"}}, Obstacle::None, "UTF-8"},
+        FlushFailure{"NestedPastTheLimit", nestedValue(KeyValueStore::kMaxDepth + 1), Obstacle::None,
+                     "nested deeper"},
+        FlushFailure{"NotAnObject", json::array({0.5}), Obstacle::None, "not an object"}),
+    [](const testing::TestParamInfo<FlushFailure>& info) { return std::string(info.param.name); });
+
+// Folders no process can write to, root included.
+TEST_F(KeyValueStoreTest, UnusableFolderStillOpensButDoesNotSave) {
+    writeBytes(dir_ / "file", "a regular file");
+    struct Case {
+        fs::path dir;
+        std::size_t warnings;
+    };
+    for (const Case& c : {Case{dir_ / "file" / "sub", 1}, Case{"/proc", 0}}) {
+        SCOPED_TRACE(c.dir.string());
+        if (c.dir == "/proc" && !fs::is_directory(c.dir)) GTEST_SKIP() << "no /proc here";
+        std::vector<std::string> warnings;
+        testing::internal::CaptureStderr();
+        auto store = KeyValueStore::open(c.dir, "pimko-kv-test", &warnings);
+        const std::string openErr = testing::internal::GetCapturedStderr();
+        ASSERT_EQ(warnings.size(), c.warnings) << openErr;
+        if (c.warnings) {
+            EXPECT_NE(warnings[0].find(c.dir.string()), std::string::npos) << warnings[0];
+        }
+        EXPECT_EQ(store->data(), json::object());
+
+        store->data()["catcher"] = 0.5;
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            testing::internal::CaptureStderr();
+            EXPECT_FALSE(store->flush());
+            const std::string err = testing::internal::GetCapturedStderr();
+            EXPECT_NE(err.find(store->path().string()), std::string::npos) << err;
+        }
+        EXPECT_EQ(store->data(), (json{{"catcher", 0.5}}));
+        EXPECT_FALSE(fs::exists(store->path()));
+    }
+}
+
+// ---------------------------------------------------------------- default folder
+
+TEST_F(KeyValueStoreTest, DefaultDirIsCreatedUnderTheUserDataFolder) {
+    EnvVar xdg("XDG_DATA_HOME"), home("HOME");
+    xdg.set((dir_ / "xdg").string());
+    home.set((dir_ / "home").string());
+    const fs::path d = KeyValueStore::defaultDir("pimko-org", "pimko-app");
+    EXPECT_TRUE(fs::is_directory(d)) << d;
+    EXPECT_EQ(d.filename(), "pimko-app") << d;
+    EXPECT_EQ(d.string().rfind((dir_ / "xdg").string() + "/", 0), 0u) << d;
+}
+
+TEST_F(KeyValueStoreTest, DefaultDirFallsBackWhenThePreferredFolderCannotBeMade) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> xdg, home;  // relative to the test folder
+        const char* blocker;                   // a regular file in SDL's way, relative too
+        std::optional<std::string> expected;   // none: the current folder
+    };
+    const Case cases[] = {
+        {"XdgWithoutOrg", "xdg", "home", "xdg/pimko-org", "xdg/pimko-app"},
+        {"HomeWithoutOrg", std::nullopt, "home", "home/.local/share/pimko-org", "home/.local/share/pimko-app"},
+        {"XdgIsAFile", "blocker", "home", "blocker", std::nullopt},
+        {"NoXdgNoHome", std::nullopt, std::nullopt, nullptr, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path root = dir_ / c.name;
+        fs::create_directories(root);
+        if (c.blocker) {
+            fs::create_directories((root / c.blocker).parent_path());
+            writeBytes(root / c.blocker, "in the way");
+        }
+        EnvVar xdg("XDG_DATA_HOME"), home("HOME");
+        xdg.set(c.xdg ? std::optional<std::string>((root / *c.xdg).string()) : std::nullopt);
+        home.set(c.home ? std::optional<std::string>((root / *c.home).string()) : std::nullopt);
+        const fs::path d = KeyValueStore::defaultDir("pimko-org", "pimko-app");
+        EXPECT_EQ(d, c.expected ? root / *c.expected : fs::current_path());
+        EXPECT_TRUE(fs::is_directory(d)) << d;
+    }
+}
+
+// ---------------------------------------------------------------- killed writer
+
+std::uint64_t fnv1a(const std::string& s) {
+    std::uint64_t h = 14695981039346656037ull;
+    for (unsigned char c : s) h = (h ^ c) * 1099511628211ull;
+    return h;
+}
+
+// Each record checks itself: its length and content follow from n, and "check" hashes the payload.
+json makeRecord(std::int64_t n) {
+    const std::size_t length = 1 + static_cast<std::size_t>(n * 7919 % 200000);
+    std::string payload(length, ' ');
+    for (std::size_t i = 0; i < length; ++i) payload[i] = static_cast<char>('a' + (i * 31 + static_cast<std::size_t>(n)) % 26);
+    return {{"n", n}, {"payload", payload}, {"check", fnv1a(payload)}};
+}
+
+// Child side: saves ever newer records until killed; tells the parent after the first one.
+[[noreturn]] void runWriter(const fs::path& dir, std::int64_t first, int readyFd) {
+    auto store = KeyValueStore::open(dir, "progress");
+    for (std::int64_t n = first;; ++n) {
+        store->data() = makeRecord(n);
+        if (!store->flush()) ::_exit(3);
+        if (n == first) {
+            const char ready = 'r';
+            if (::write(readyFd, &ready, 1) != 1) ::_exit(4);
+            ::close(readyFd);
+        }
+    }
+}
+
+TEST_F(KeyValueStoreTest, KilledWriterLeavesACompleteRecord) {
+    const unsigned seed = std::random_device{}();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<int> delayUs(0, 20000);
+
+    std::int64_t last = 0;
+    for (int round = 0; round < 30; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(ready[0]);
+            runWriter(dir_, last + 1, ready[1]);
+        }
+        ::close(ready[1]);
+        // The first round waits for one complete record, so from then on one must always be there.
+        char byte = 0;
+        const bool firstSaved = round > 0 || ::read(ready[0], &byte, 1) == 1;
+        std::this_thread::sleep_for(std::chrono::microseconds(delayUs(rng)));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ::close(ready[0]);
+        ASSERT_TRUE(firstSaved) << "writer failed before its first record";
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "writer stopped by itself: " << status;
+
+        std::vector<std::string> warnings;
+        testing::internal::CaptureStderr();
+        auto store = KeyValueStore::open(dir_, "progress", &warnings);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(warnings, Names{});
+        EXPECT_EQ(listDir(dir_), Names{"progress.json"});
+        const json& r = store->data();
+        ASSERT_TRUE(r.contains("n") && r["n"].is_number_integer()) << r.dump().substr(0, 200);
+        const std::int64_t n = r["n"];
+        EXPECT_TRUE(r == makeRecord(n)) << "record " << n << " is not self-consistent";
+        EXPECT_GE(n, last) << "an older record came back";
+        last = n;
+    }
+}
+
+}  // namespace
