@@ -289,6 +289,46 @@ TEST_F(KeyValueStoreTest, AsideNeverReplacesEarlierFiles) {
     EXPECT_NE(warnings[0].find((dir_ / *fresh).string()), std::string::npos) << warnings[0];
 }
 
+// True when a 0555 folder still takes new files (root), so permissions cannot make writes fail.
+bool readOnlyFolderIsWritable(const fs::path& dir) {
+    const fs::path probe = dir / "probe";
+    const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT, 0644);
+    if (fd < 0) return false;
+    ::close(fd);
+    ::unlink(probe.c_str());
+    return true;
+}
+
+void makeReadOnly(const fs::path& dir) {
+    fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                             fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+}
+
+TEST_F(KeyValueStoreTest, BadFileThatCannotBeMovedIsNeverOverwritten) {
+    const fs::path record = dir_ / "progress.json";
+    writeBytes(record, "[1, 2]");
+    makeReadOnly(dir_);
+    if (readOnlyFolderIsWritable(dir_)) GTEST_SKIP() << "folder permissions do not stop writes here (root)";
+
+    std::vector<std::string> warnings;
+    testing::internal::CaptureStderr();
+    auto store = KeyValueStore::open(dir_, "progress", &warnings);
+    testing::internal::GetCapturedStderr();
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("cannot move it aside"), std::string::npos) << warnings[0];
+    EXPECT_EQ(store->data(), json::object());
+
+    // Even with the folder writable again, saving must not replace the only copy.
+    fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add);
+    store->data()["catcher"] = 0.5;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(store->flush());
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find(record.string()), std::string::npos) << err;
+    EXPECT_EQ(readBytes(record), "[1, 2]");
+    EXPECT_EQ(listDir(dir_), Names{"progress.json"});
+}
+
 TEST_F(KeyValueStoreTest, TempFilesAreNeverReadAsTheRecord) {
     const pid_t dead = ::fork();
     ASSERT_GE(dead, 0);
@@ -363,15 +403,9 @@ TEST_P(KeyValueStoreFlushFailure, KeepsDataInMemoryAndOldFileUntouched) {
 
     std::optional<FileSizeLimit> limit;
     if (c.obstacle == Obstacle::ReadOnlyFolder) {
-        fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
-                                  fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
-        const fs::path probe = dir_ / "probe";
-        const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT, 0644);
-        if (fd >= 0) {
-            ::close(fd);
-            ::unlink(probe.c_str());
+        makeReadOnly(dir_);
+        if (readOnlyFolderIsWritable(dir_))
             GTEST_SKIP() << "folder permissions do not stop writes here (root); UnusableFolder covers it";
-        }
     }
     if (c.obstacle == Obstacle::FileSizeLimit) limit.emplace(4096);
 

@@ -56,6 +56,17 @@ void Renderer::drawTexture(SDL_Texture* t, const Rect& local, const Matrix& m, d
     if (m.b == 0 && m.c == 0 && m.a > 0 && m.d > 0) {
         SDL_FRect dst{static_cast<float>(m.a * local.x + m.tx), static_cast<float>(m.d * local.y + m.ty),
                       static_cast<float>(m.a * local.w), static_cast<float>(m.d * local.h)};
+        // Art is rasterised at the scale it is shown: when the texture is
+        // within a pixel of the target, copy it 1:1 on whole pixels. That
+        // keeps it sharp, and the software renderer then blits unscaled.
+        int tw = 0, th = 0;
+        SDL_QueryTexture(t, nullptr, nullptr, &tw, &th);
+        if (std::abs(dst.w - tw) <= 1.0f && std::abs(dst.h - th) <= 1.0f) {
+            dst.x = std::round(dst.x + (dst.w - tw) / 2);
+            dst.y = std::round(dst.y + (dst.h - th) / 2);
+            dst.w = static_cast<float>(tw);
+            dst.h = static_cast<float>(th);
+        }
         SDL_RenderCopyF(r_, t, nullptr, &dst);
         return;
     }

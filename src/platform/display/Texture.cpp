@@ -3,8 +3,8 @@
 namespace platform {
 
 Texture::Texture(SDL_Surface* surface, Rect localRect) : surface_(surface), local_(localRect) {
-    if (surface_ && surface_->format->format != SDL_PIXELFORMAT_ABGR8888) {
-        SDL_Surface* conv = SDL_ConvertSurfaceFormat(surface_, SDL_PIXELFORMAT_ABGR8888, 0);
+    if (surface_ && surface_->format->format != SDL_PIXELFORMAT_ARGB8888) {
+        SDL_Surface* conv = SDL_ConvertSurfaceFormat(surface_, SDL_PIXELFORMAT_ARGB8888, 0);
         if (conv) {
             SDL_FreeSurface(surface_);
             surface_ = conv;

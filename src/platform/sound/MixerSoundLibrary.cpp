@@ -103,7 +103,7 @@ public:
         int v = toMixVolume(ramp_.value(now));
         if (v != applied_) {
             applied_ = v;
-            (void)v;
+            Mix_Volume(channel_, v);
         }
     }
     void setChunk(Mix_Chunk* chunk) { chunk_ = chunk; }

@@ -1,0 +1,115 @@
+// One frame of a 1280x720 scene, 20 stage-size and 200 small pieces, drawn
+// through the display tree and, beside it, the same textures copied with raw
+// SDL calls. Prints the ratio of the two.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <random>
+
+#include "platform/Context.h"
+#include "platform/display/Bitmap.h"
+#include "platform/display/Texture.h"
+#include "platform/driver/Canvas.h"
+
+using namespace platform;
+
+namespace {
+
+struct Scene {
+    Scene() : ctx(Context::Options{PIMKO_ASSET_DIR, "", 1280, 720, 7}), canvas(1280, 720) {
+        std::mt19937 rng(7);
+        for (int i = 0; i < 20; ++i) {
+            auto b = Bitmap::fromSymbol("demo_backdrop");
+            b->setAlpha(i == 0 ? 1.0 : 0.05);
+            ctx.stage().addChild(b);
+            pieces.push_back(b);
+        }
+        const char* small[] = {"demo_star", "demo_ball", "demo_pimko"};
+        for (int i = 0; i < 200; ++i) {
+            auto b = Bitmap::fromSymbol(small[i % 3]);
+            b->setPosition(rng() % 1200, rng() % 640);
+            b->setScale(0.3 + (rng() % 40) / 100.0);
+            ctx.stage().addChild(b);
+            pieces.push_back(b);
+        }
+        // Rasterise once, as the first frame would.
+        renderStage(ctx.stage(), canvas.renderer());
+        SDL_RenderFlush(canvas.renderer().sdl());
+        for (auto& b : pieces) {
+            Texture* t = b->soleTexture();
+            Rect r = b->globalMatrix().apply(b->localBounds());
+            // The ideal copy: the texture at its own size on whole pixels.
+            raw.push_back(Raw{t->sdlTexture(canvas.renderer().sdl()),
+                              SDL_FRect{std::round(float(r.x)), std::round(float(r.y)), float(t->pixelWidth()),
+                                        float(t->pixelHeight())},
+                              Uint8(b->alpha() * 255)});
+        }
+    }
+    struct Raw {
+        SDL_Texture* tex;
+        SDL_FRect dst;
+        Uint8 alpha;
+    };
+    Context ctx;
+    Canvas canvas;
+    std::vector<std::shared_ptr<Bitmap>> pieces;
+    std::vector<Raw> raw;
+};
+
+Scene& scene() {
+    static Scene s;
+    return s;
+}
+
+void BM_FrameThroughTree(benchmark::State& state) {
+    Scene& s = scene();
+    for (auto _ : state) {
+        renderStage(s.ctx.stage(), s.canvas.renderer());
+        SDL_RenderFlush(s.canvas.renderer().sdl());
+    }
+}
+BENCHMARK(BM_FrameThroughTree)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_FrameRawCopies(benchmark::State& state) {
+    Scene& s = scene();
+    SDL_Renderer* r = s.canvas.renderer().sdl();
+    for (auto _ : state) {
+        SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
+        SDL_RenderClear(r);
+        for (auto& p : s.raw) {
+            SDL_SetTextureAlphaMod(p.tex, p.alpha);
+            SDL_RenderCopyF(r, p.tex, nullptr, &p.dst);
+        }
+        SDL_RenderFlush(r);
+    }
+}
+BENCHMARK(BM_FrameRawCopies)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (auto& r : runs) perIteration[r.benchmark_name()] = r.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> perIteration;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    double tree = 0, raw = 0;
+    for (auto& [name, t] : reporter.perIteration) {
+        if (name.find("Tree") != std::string::npos) tree = t;
+        if (name.find("Raw") != std::string::npos) raw = t;
+    }
+    if (tree > 0 && raw > 0)
+        std::printf("display tree / raw copies: %.3f (target at most 1.10)\n", tree / raw);
+    benchmark::Shutdown();
+    return 0;
+}

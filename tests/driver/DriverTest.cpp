@@ -1,0 +1,175 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Outcome {
+    int status = -1;
+    std::string out, err;
+};
+
+// Runs the game binary with arguments (shell-quoted by the caller) and an optional script on stdin.
+Outcome runPimko(const std::string& args, const std::string& script = "") {
+    static int n = 0;
+    fs::path dir = fs::temp_directory_path() / ("pimko-driver-" + std::to_string(getpid()) + "-" + std::to_string(n++));
+    fs::create_directories(dir);
+    std::ofstream(dir / "script") << script;
+    std::string cmd = std::string("cd ") + dir.string() + " && " + PIMKO_BINARY + " " + args + " <script >out 2>err";
+    int raw = std::system(cmd.c_str());
+    Outcome r;
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    auto slurp = [&](const char* f) {
+        std::ifstream in(dir / f);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    };
+    r.out = slurp("out");
+    r.err = slurp("err");
+    fs::remove_all(dir);
+    return r;
+}
+
+std::string tempDir(const std::string& tag) {
+    fs::path d = fs::temp_directory_path() / ("pimko-" + tag + "-" + std::to_string(getpid()));
+    fs::remove_all(d);
+    fs::create_directories(d);
+    return d.string();
+}
+
+}  // namespace
+
+TEST(Driver, BadCommandLinesPrintUsageAndExitTwo) {
+    struct Case {
+        const char* args;
+        const char* fault;
+    } cases[] = {
+        {"--bogus", "unknown option '--bogus'"},
+        {"--size 12x", "--size: '12x' is not WxH"},
+        {"--size 100000x720", "outside"},
+        {"--clock 2026-13-01T00:00:00", "--clock: '2026-13-01T00:00:00'"},
+        {"--seed -4", "--seed needs a whole number"},
+        {"--script x.txt", "--script needs --headless"},
+        {"--headless", "--headless needs --script"},
+        {"--headless --script - --fullscreen", "--fullscreen is for windowed runs"},
+    };
+    for (const auto& c : cases) {
+        Outcome r = runPimko(c.args);
+        EXPECT_EQ(r.status, 2) << c.args;
+        EXPECT_NE(r.err.find("usage: pimko"), std::string::npos) << c.args;
+        EXPECT_NE(r.err.find(c.fault), std::string::npos) << c.args << "\n" << r.err;
+    }
+}
+
+TEST(Driver, HelpAndVersionExitZero) {
+    Outcome h = runPimko("--help");
+    EXPECT_EQ(h.status, 0);
+    EXPECT_NE(h.out.find("--headless"), std::string::npos);
+    Outcome v = runPimko("--version");
+    EXPECT_EQ(v.status, 0);
+    EXPECT_EQ(v.out.rfind("pimko ", 0), 0u);
+}
+
+TEST(Driver, BadScriptLinesNameTheLine) {
+    struct Case {
+        const char* script;
+        const char* message;
+    } cases[] = {
+        {"wait 10\nfly away\n", "line 2: unknown command 'fly'"},
+        {"# c\n\nwait soon\n", "line 3: wait: 'soon' is not a number of milliseconds"},
+        {"tap\n", "line 1: tap: expects 1 to 2 arguments, got 0"},
+        {"drag ball x 3\n", "line 1: drag: expects PATH DX DY [MS]"},
+        {"clock tomorrow\n", "line 1: clock: 'tomorrow'"},
+        {"resize 10 10\n", "line 1: resize: expects W H"},
+        {"quit now\n", "line 1: quit: expects 0 arguments, got 1"},
+    };
+    std::string data = tempDir("badscript");
+    for (const auto& c : cases) {
+        Outcome r = runPimko("--headless --script - --data-dir " + data, c.script);
+        EXPECT_EQ(r.status, 2) << c.script;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.script << "\n" << r.err;
+    }
+}
+
+TEST(Driver, FailedStepsExitThree) {
+    std::string data = tempDir("failstep");
+    Outcome missing = runPimko("--headless --script - --data-dir " + data, "tap pimko.nose\n");
+    EXPECT_EQ(missing.status, 3);
+    EXPECT_NE(missing.err.find("line 1: no object 'nose' in pimko.nose"), std::string::npos) << missing.err;
+    Outcome until = runPimko("--headless --script - --data-dir " + data, "wait 5\nuntil pimko frame 999 300\n");
+    EXPECT_EQ(until.status, 3);
+    EXPECT_NE(until.err.find("line 2: until: pimko frame is"), std::string::npos) << until.err;
+}
+
+TEST(Driver, MissingAssetNamesItAndWhereItLooked) {
+    std::string assets = tempDir("noassets");
+    fs::create_directories(fs::path(assets) / "symbols");
+    Outcome r = runPimko("--headless --script - --assets " + assets + " --data-dir " + assets, "wait 10\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("missing asset: demo_pimko (looked for " + assets + "/symbols/demo_pimko.svg"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("missing asset: sound demo_pop"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("missing asset: font Comfortaa-Bold"), std::string::npos) << r.err;
+}
+
+TEST(Driver, BackKeyEndsTheAppAndSkipsTheRest) {
+    std::string data = tempDir("back");
+    Outcome r = runPimko("--headless --script - --data-dir " + data, "wait 1000\nkey back\nfly away\n");
+    // The script is checked before it runs.
+    EXPECT_EQ(r.status, 2);
+    r = runPimko("--headless --script - --data-dir " + data, "wait 1000\nkey back\ntap nothing.here\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("app ended at 1000 ms"), std::string::npos) << r.out;
+}
+
+TEST(Driver, ScriptRunDumpsDocumentedState) {
+    std::string out = tempDir("demo");
+    std::ifstream in(std::string(PIMKO_TEST_DIR) + "/scenarios/demo.txt");
+    std::stringstream ss;
+    ss << in.rdbuf();
+    std::string script = ss.str();
+    for (std::size_t p; (p = script.find("${OUT}")) != std::string::npos;) script.replace(p, 6, out);
+    Outcome r = runPimko("--headless --script - --data-dir " + out + " --clock 2026-12-23T18:59:50", script);
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_TRUE(fs::exists(fs::path(out) / "demo.png"));
+    EXPECT_GT(fs::file_size(fs::path(out) / "demo.png"), 10000u);
+
+    std::ifstream dumpFile(fs::path(out) / "demo.json");
+    nlohmann::json d = nlohmann::json::parse(dumpFile);
+    // 1000 + 50 (tap) + 600 + 12 frames of drag + 500, then until the star's frame.
+    EXPECT_GE(d["time_ms"].get<int>(), 2550);
+    EXPECT_EQ(d["frame"].get<int>(), d["time_ms"].get<int>() * 30 / 1000);
+    EXPECT_EQ(d["clock"].get<std::string>().substr(0, 13), "2026-12-23T18");
+    EXPECT_EQ(d["stage"], (nlohmann::json{{"width", 1280}, {"height", 720}}));
+    EXPECT_EQ(d["store"]["taps"], 1);
+    ASSERT_EQ(d["sound"]["log"].size(), 1u);
+    EXPECT_EQ(d["sound"]["log"][0]["id"], "pop");
+    EXPECT_EQ(d["sound"]["log"][0]["action"], "play");
+    EXPECT_EQ(d["sound"]["log"][0]["t"], 1050);  // the click lands on release
+    const auto& tree = d["tree"];
+    EXPECT_EQ(tree["class"], "DemoScene");
+    auto child = [&](const std::string& name) {
+        for (auto& c : tree["children"])
+            if (c["name"] == name) return c;
+        return nlohmann::json();
+    };
+    EXPECT_EQ(child("star")["frame"], 13);
+    EXPECT_EQ(child("counter")["text"], "Dotknięcia: 1");
+    // The ball was dragged by (-200, -30) from (900, 520), inside its bounds.
+    EXPECT_EQ(child("ball")["x"], 700);
+    EXPECT_EQ(child("ball")["y"], 490);
+    for (const char* key : {"name", "class", "visible", "alpha", "x", "y", "scaleX", "scaleY", "rotation", "width",
+                            "height", "frame", "label", "text", "children"})
+        EXPECT_TRUE(child("pimko").contains(key)) << key;
+}
