@@ -599,3 +599,20 @@ TEST_F(KeyValueStoreTest, KilledWriterLeavesACompleteRecord) {
 }
 
 }  // namespace
+
+TEST_F(KeyValueStoreTest, NamesThatReachOutsideTheFolderAreRefused) {
+    fs::path inner = dir_ / "inner";
+    for (const char* name : {"../escape", "a/b", "/abs", "..", ".hidden", ""}) {
+        std::vector<std::string> warnings;
+        auto store = KeyValueStore::open(inner, name, &warnings);
+        ASSERT_NE(store, nullptr) << name;
+        ASSERT_EQ(warnings.size(), 1u) << name;
+        EXPECT_NE(warnings[0].find("not a plain file name"), std::string::npos) << name;
+        store->data()["catcher"] = 0.5;
+        EXPECT_FALSE(store->flush()) << name;
+        EXPECT_EQ(store->data()["catcher"], 0.5) << name;
+    }
+    // Nothing was written anywhere near the folder.
+    EXPECT_FALSE(fs::exists(dir_ / "escape.json"));
+    EXPECT_FALSE(fs::exists(dir_ / "inner"));
+}

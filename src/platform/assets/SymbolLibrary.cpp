@@ -54,6 +54,18 @@ const SymbolLibrary::Source& SymbolLibrary::source(const std::string& name, int 
         if (std::regex_search(s.svg, mw, wRe) && std::regex_search(s.svg, mh, hRe)) {
             s.rect = Rect{0, 0, std::atof(mw[1].str().c_str()), std::atof(mh[1].str().c_str())};
             s.ok = !s.rect.empty();
+            // The viewBox's corner is the symbol's registration point: a box of
+            // "-60 -60 120 120" puts the origin at the picture's centre.
+            static const std::regex vbRe(
+                R"re(<svg[^>]*\sviewBox\s*=\s*"\s*(-?[0-9.]+)[\s,]+(-?[0-9.]+)[\s,]+([0-9.]+)[\s,]+([0-9.]+))re");
+            std::smatch mv;
+            if (s.ok && std::regex_search(s.svg, mv, vbRe)) {
+                double vw = std::atof(mv[3].str().c_str()), vh = std::atof(mv[4].str().c_str());
+                if (vw > 0 && vh > 0) {
+                    s.rect.x = std::atof(mv[1].str().c_str()) * s.rect.w / vw;
+                    s.rect.y = std::atof(mv[2].str().c_str()) * s.rect.h / vh;
+                }
+            }
         }
     }
     return sources_.emplace(key, std::move(s)).first->second;

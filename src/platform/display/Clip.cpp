@@ -54,11 +54,15 @@ void Clip::enter(int frame) {
 
 void Clip::gotoAndPlay(int frame) {
     playing_ = true;
+    // Compare clamped: a frame past either end is the end frame, and staying
+    // on the current frame must not run its action again.
+    frame = std::clamp(frame, 1, total_);
     if (frame != frame_) enter(frame);
 }
 
 void Clip::gotoAndStop(int frame) {
     playing_ = false;
+    frame = std::clamp(frame, 1, total_);
     if (frame != frame_) enter(frame);
 }
 

@@ -9,8 +9,12 @@ namespace platform {
 
 void broadcastStageEvent(DisplayObject& o, const char* type) {
     auto keep = o.shared_from_this();
+    Stage* before = o.stage();
     Event e(type);
     o.dispatchEvent(e);
+    // A listener moved the object off (or onto) the stage: that move already
+    // told its subtree, so the rest of this news is stale.
+    if (o.stage() != before) return;
     if (auto* c = dynamic_cast<Container*>(&o)) {
         auto kids = c->children();  // listeners may change the list
         for (auto& k : kids)
@@ -131,7 +135,11 @@ bool Container::hitLocal(double lx, double ly, bool shape) const {
     for (auto it = children_.rbegin(); it != children_.rend(); ++it) {
         const auto& c = *it;
         if (!c->visible() || c->isMask()) continue;
-        Point p = c->localMatrix().inverted().apply(Point{lx, ly});
+        // Scaled to nothing it covers no area (its inverse would map every
+        // point onto its origin).
+        Matrix cm = c->localMatrix();
+        if (cm.det() == 0) continue;
+        Point p = cm.inverted().apply(Point{lx, ly});
         if (c->hitLocal(p.x, p.y, shape)) return true;
     }
     return false;

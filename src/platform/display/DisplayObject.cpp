@@ -2,7 +2,9 @@
 
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "platform/display/Container.h"
 #include "platform/display/Renderer.h"
@@ -21,6 +23,29 @@ struct DisplayObject::Cache {
         if (tex) SDL_DestroyTexture(tex);
     }
 };
+
+namespace {
+// Drawing with blending over the cleared cache leaves each colour multiplied
+// by its alpha; drawn again with blending it would be multiplied twice and
+// come out too dark wherever the content is not opaque. Divide it back out.
+void unpremultiplyTarget(SDL_Renderer* r, std::vector<Uint32>& px, int w, int h) {
+    px.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 0);
+    if (SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_ABGR8888, px.data(), w * 4) != 0) {
+        px.clear();
+        return;
+    }
+    for (Uint32& p : px) {
+        Uint32 a = p >> 24;
+        if (a == 255) continue;
+        if (a == 0) {
+            p = 0;
+            continue;
+        }
+        auto un = [a](Uint32 c) { return std::min<Uint32>(255, (c * 255 + a / 2) / a); };
+        p = (a << 24) | (un((p >> 16) & 0xff) << 16) | (un((p >> 8) & 0xff) << 8) | un(p & 0xff);
+    }
+}
+}  // namespace
 
 DisplayObject::DisplayObject() = default;
 
@@ -101,9 +126,13 @@ bool DisplayObject::hitLocal(double lx, double ly, bool) const { return localBou
 bool DisplayObject::hitTestPoint(double sx, double sy, bool shapeFlag) const {
     for (const DisplayObject* o = this; o; o = o->parent_)
         if (!o->visible_) return false;
-    Point l = globalToLocal({sx, sy});
-    if (shapeFlag) return hitLocal(l.x, l.y, true);
-    return globalMatrix().apply(localBounds()).contains(sx, sy);
+    Matrix g = globalMatrix();
+    if (g.det() == 0) return false;  // scaled to nothing: no area to hit
+    if (shapeFlag) {
+        Point l = g.inverted().apply(Point{sx, sy});
+        return hitLocal(l.x, l.y, true);
+    }
+    return g.apply(localBounds()).contains(sx, sy);
 }
 
 bool DisplayObject::hitTestObject(const DisplayObject& other) const {
@@ -193,7 +222,10 @@ SDL_Texture* DisplayObject::refreshCache(Renderer& r, const Matrix& m, Rect& loc
         SDL_SetRenderDrawColor(r.sdl(), 0, 0, 0, 0);
         SDL_RenderClear(r.sdl());
         draw(r, Matrix{w / lb.w, 0, 0, h / lb.h, -lb.x * w / lb.w, -lb.y * h / lb.h}, 1.0);
+        std::vector<Uint32> px;
+        unpremultiplyTarget(r.sdl(), px, w, h);
         SDL_SetRenderTarget(r.sdl(), prev);
+        if (!px.empty()) SDL_UpdateTexture(c.tex, nullptr, px.data(), w * 4);
         c.sx = sx, c.sy = sy, c.local = lb;
     }
     local = c.local;

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "platform/display/Bitmap.h"
+#include "platform/display/Clip.h"
+
 namespace platform {
 
 Stage::Stage(int width, int height) : width_(width), height_(height) { name = ""; }
@@ -40,12 +43,18 @@ void Stage::frameTick() {
 namespace {
 DisplayObject* pick(DisplayObject* o, double sx, double sy) {
     if (!o->visible() || o->isMask()) return nullptr;
+    // Scaled to nothing (say, at the start of a pop-in): covers no area.
+    if (o->localMatrix().det() == 0) return nullptr;
     auto* c = dynamic_cast<Container*>(o);
     if (c && c->mouseChildren) {
         auto kids = c->children();
         for (auto it = kids.rbegin(); it != kids.rend(); ++it)
             if (DisplayObject* t = pick(it->get(), sx, sy)) return t;
-        return nullptr;
+        // A clip's own art lies below its children and takes taps itself.
+        auto* clip = dynamic_cast<Clip*>(o);
+        if (!clip || !clip->art() || !o->mouseEnabled) return nullptr;
+        Point l = o->globalToLocal({sx, sy});
+        return clip->art()->hitLocal(l.x, l.y, true) ? o : nullptr;
     }
     if (!o->mouseEnabled) return nullptr;
     Point l = o->globalToLocal({sx, sy});

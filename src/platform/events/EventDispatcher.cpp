@@ -14,8 +14,6 @@ void EventDispatcher::removeEventListener(const std::string& type, ListenerId id
     auto it = listeners_.find(type);
     if (it == listeners_.end()) return;
     auto& v = it->second;
-    for (auto& e : v)
-        if (e.id == id) *e.fn = nullptr;  // a delivery in progress skips it
     std::erase_if(v, [id](const Entry& e) { return e.id == id; });
     if (v.empty()) listeners_.erase(it);
 }
@@ -23,7 +21,6 @@ void EventDispatcher::removeEventListener(const std::string& type, ListenerId id
 void EventDispatcher::removeEventListeners(const std::string& type) {
     auto it = listeners_.find(type);
     if (it == listeners_.end()) return;
-    for (auto& e : it->second) *e.fn = nullptr;
     listeners_.erase(it);
 }
 
@@ -38,9 +35,19 @@ void EventDispatcher::notifyListeners(Event& e) {
     std::vector<std::shared_ptr<Listener>> snapshot;
     snapshot.reserve(it->second.size());
     for (auto& entry : it->second) snapshot.push_back(entry.fn);
-    for (auto& fn : snapshot) {
-        if (*fn) (*fn)(e);
-    }
+    // A delivery in progress skips listeners removed by earlier ones. Removal
+    // only drops the entry: the snapshot keeps a listener that removes itself
+    // alive, captures and all, until it returns.
+    const std::string type = e.type;
+    auto listening = [this, &type](const std::shared_ptr<Listener>& fn) {
+        auto cur = listeners_.find(type);
+        if (cur == listeners_.end()) return false;
+        for (auto& entry : cur->second)
+            if (entry.fn == fn) return true;
+        return false;
+    };
+    for (auto& fn : snapshot)
+        if (*fn && listening(fn)) (*fn)(e);
 }
 
 void EventDispatcher::dispatchSimple(const std::string& type) {

@@ -173,6 +173,16 @@ KeyValueStore::KeyValueStore(std::filesystem::path path) : path_(std::move(path)
 
 std::unique_ptr<KeyValueStore> KeyValueStore::open(const std::filesystem::path& dir, const std::string& name,
                                                    std::vector<std::string>* warnings) {
+    // The name is a plain file name: it must not reach outside the folder.
+    bool plain = !name.empty() && name[0] != '.' &&
+                 name.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789._-") ==
+                     std::string::npos;
+    if (!plain) {
+        std::unique_ptr<KeyValueStore> store(new KeyValueStore(dir / "invalid-name.json"));
+        store->readOnly_ = true;
+        warn("pimko: record name '" + name + "' is not a plain file name; progress will not be saved", warnings);
+        return store;
+    }
     const std::string fileName = name + ".json";
     std::unique_ptr<KeyValueStore> store(new KeyValueStore(dir / fileName));
 
@@ -238,7 +248,7 @@ bool KeyValueStore::fail(const std::string& what) const {
 }
 
 bool KeyValueStore::flush() {
-    if (readOnly_) return fail("an unreadable file that could not be moved aside is in the way");
+    if (readOnly_) return fail("the record cannot be written here (see the warning at start)");
     if (!data_.is_object()) return fail(std::string("the record is a JSON ") + data_.type_name() + ", not an object");
     if (deeperThan(data_, kMaxDepth))
         return fail("the record is nested deeper than " + std::to_string(kMaxDepth) + " levels");

@@ -1,0 +1,54 @@
+#include "pimko/PimkoApp.h"
+
+#include <nlohmann/json.hpp>
+
+#include "pimko/Config.h"
+#include "pimko/PimkoMain.h"
+#include "pimko/Screen.h"
+#include "pimko/utils/Storage.h"
+#include "platform/Context.h"
+
+namespace pimko {
+
+PimkoApp::PimkoApp() { Config::reset(); }
+
+PimkoApp::~PimkoApp() {
+    if (main_ && main_->parent()) main_->parent()->removeChild(main_.get());
+    main_.reset();
+    Storage::release();
+}
+
+std::vector<std::string> PimkoApp::requiredSymbols() const { return {}; }
+std::vector<std::string> PimkoApp::requiredSounds() const { return {}; }
+std::vector<std::string> PimkoApp::requiredFonts() const { return {"Comfortaa-Bold"}; }
+std::vector<PimkoApp::GalleryPiece> PimkoApp::galleryPieces() const { return {}; }
+std::string PimkoApp::storeName() const { return Config::STORAGE_NAME; }
+
+void PimkoApp::start(platform::Context& ctx) {
+    main_ = std::make_shared<PimkoMain>();
+    ctx.stage().addChild(main_);
+    main_->init();
+}
+
+void PimkoApp::dump(nlohmann::json& j) const {
+    j["config"] = {{"SCALE_RATIO", Config::SCALE_RATIO},
+                   {"CURRENT_DAYTIME", Config::CURRENT_DAYTIME},
+                   {"DEVICE", Config::DEVICE},
+                   {"CAN_PLAY_BG_SOUND", Config::CAN_PLAY_BG_SOUND},
+                   {"CAN_PLAY_GAME_SOUND", Config::CAN_PLAY_GAME_SOUND}};
+    if (!main_) return;
+    nlohmann::json app;
+    main_->dumpApp(app);
+    j["app"] = app;
+    nlohmann::json screens = nlohmann::json::object();
+    for (const char* n : {"home_screen", "catcher_screen", "memory_screen", "jumper_screen"}) {
+        if (auto s = main_->screen(n)) {
+            nlohmann::json e;
+            s->dumpScreen(e);
+            screens[n] = e;
+        }
+    }
+    j["screens"] = screens;
+}
+
+}  // namespace pimko

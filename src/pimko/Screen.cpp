@@ -1,0 +1,55 @@
+#include "pimko/Screen.h"
+
+#include <cmath>
+#include <nlohmann/json.hpp>
+
+#include "pimko/Config.h"
+#include "pimko/PimkoMain.h"
+#include "platform/Context.h"
+
+namespace pimko {
+
+Screen::Screen() {
+    setVisible(false);
+    setAlpha(0);
+    stop();
+}
+
+PimkoMain* Screen::main() const { return dynamic_cast<PimkoMain*>(root()); }
+
+void Screen::show(Callback after, Callback before) {
+    setVisible(true);
+    setAlpha(0);
+    if (before) before();
+    platform::tweenTo(*this, {{"alpha", 1.0}}, Config::TWEEN_TIME, Config::TWEEN_TYPE, [after] {
+        if (after) after();
+    });
+}
+
+void Screen::hide(Callback after, Callback before) {
+    if (before) before();
+    std::weak_ptr<platform::DisplayObject> weak = weak_from_this();
+    platform::tweenTo(*this, {{"alpha", 0.0}}, Config::TWEEN_TIME, Config::TWEEN_TYPE, [weak, after] {
+        if (auto self = weak.lock()) self->setVisible(false);
+        if (after) after();
+    });
+}
+
+void Screen::hardShow() {
+    setVisible(true);
+    setAlpha(1);
+}
+
+std::string Screen::state() const { return visible() ? "shown" : "hidden"; }
+
+void Screen::dumpScreen(nlohmann::json& j) const { j["state"] = state(); }
+
+double progressIncrement(double score, double maxScore, const std::vector<PointScaleRow>& scale) {
+    if (scale.empty()) return 0;
+    double percent = maxScore != 0 ? std::floor(score / maxScore * 100 + 0.5) : 0;
+    for (const auto& row : scale)
+        if (row.min <= percent && percent <= row.max) return row.add;
+    return scale.front().add;
+}
+
+}  // namespace pimko

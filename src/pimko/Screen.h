@@ -1,0 +1,47 @@
+#pragma once
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "pimko/toolkit/utils/Resizer.h"
+
+namespace pimko {
+
+class PimkoMain;
+
+// The base of the four screens: the fades that navigation drives.
+class Screen : public Resizer {
+public:
+    using Callback = std::function<void()>;
+
+    Screen();
+    std::string className() const override { return "Screen"; }
+
+    // The application object: the root of the display tree.
+    PimkoMain* main() const;
+
+    virtual void show(Callback after = nullptr, Callback before = nullptr);
+    virtual void hide(Callback after = nullptr, Callback before = nullptr);
+    void hardShow();
+
+    // Suspends (true) or resumes (false) a running game; the home screen
+    // and screens with no game ignore it.
+    virtual void pause(bool) {}
+
+    // For the driver's dump: the state and the score fields.
+    virtual std::string state() const;
+    virtual void dumpScreen(nlohmann::json& j) const;
+};
+
+// One row of a game's point scale: a score percentage from min to max adds `add`.
+struct PointScaleRow {
+    int min, max;
+    double add;
+};
+
+// The rule the three games share: percent = score / maximum x 100, rounded
+// (halves up); the increment is the `add` of the first row that holds it,
+// or of the first row when none does.
+double progressIncrement(double score, double maxScore, const std::vector<PointScaleRow>& scale);
+
+}  // namespace pimko

@@ -1,0 +1,12 @@
+#pragma once
+#include "pimko/Screen.h"
+
+namespace pimko {
+
+// The jumper game's screen; its game comes with its own pieces.
+class JumperScreen : public Screen {
+public:
+    std::string className() const override { return "JumperScreen"; }
+};
+
+}  // namespace pimko

@@ -1,0 +1,141 @@
+#include "pimko/utils/Storage.h"
+
+#include <cmath>
+#include <cstdint>
+
+#include "pimko/Config.h"
+#include "platform/Context.h"
+#include "platform/store/KeyValueStore.h"
+
+namespace pimko {
+
+using nlohmann::json;
+
+std::unique_ptr<platform::KeyValueStore> Storage::store_;
+json Storage::unopened_ = json::object();
+std::vector<std::string> Storage::warnings_;
+bool Storage::unsaved_ = false;
+
+namespace {
+
+bool finiteNumber(const json& v) { return v.is_number() && std::isfinite(v.get<double>()); }
+
+// The entry as a usable number, or `fallback` when missing or not one.
+double numberOr(const json& record, const std::string& key, double fallback) {
+    if (!record.is_object()) return fallback;
+    auto it = record.find(key);
+    return it != record.end() && finiteNumber(*it) ? it->get<double>() : fallback;
+}
+
+std::int64_t nowMs() { return platform::Context::current().clock().epochMs(); }
+
+}  // namespace
+
+json& Storage::data() {
+    json& d = store_ ? store_->data() : unopened_;
+    // Someone may have assigned a non-object through _get(); keyed access would throw.
+    if (!d.is_object()) d = json::object();
+    return d;
+}
+
+void Storage::write() {
+    if (!store_) return;
+    // A failed write keeps the record in memory; the next one saves it all.
+    unsaved_ = !store_->flush();
+}
+
+json& Storage::acquire() {
+    if (!store_) {
+        warnings_.clear();
+        store_ = platform::KeyValueStore::open(platform::Context::current().dataDir(), Config::STORAGE_NAME,
+                                               &warnings_);
+    }
+    json& d = data();
+    bool changed = false;
+    for (const std::string* key : {&CATCHER, &TICKLER, &JUMPER, &MEMORY}) {
+        if (!finiteNumber(d.value(*key, json()))) {
+            d[*key] = 0.0;
+            changed = true;
+        }
+    }
+    if (!finiteNumber(d.value(TICKLER_TIMESTAMP, json()))) {
+        d[TICKLER_TIMESTAMP] = static_cast<double>(nowMs());
+        changed = true;
+    }
+    if (changed) write();
+    checkTicklerTimeGap();
+    return d;
+}
+
+json& Storage::_get() { return data(); }
+
+json Storage::_get(const std::string& key) {
+    json& d = data();
+    if (key.empty()) return d;
+    auto it = d.find(key);
+    if (it == d.end()) return json();
+    if (!it->is_number()) return *it;
+    const double v = it->get<double>();
+    if (key != TICKLER_TIMESTAMP && v >= 1) return 1.0;
+    if (v < 0) {
+        *it = 0.0;
+        return 0.0;
+    }
+    return *it;
+}
+
+void Storage::put(const std::string& key, const json& value) {
+    if (!value.is_number()) {
+        data()[key] = value;
+        return;
+    }
+    double v = value.get<double>();
+    if (key != TICKLER_TIMESTAMP && v >= 1) v = 1;
+    if (v < 0) v = 0;
+    // NaN, or an infinite timestamp: JSON cannot hold it, so it would come back null.
+    if (!std::isfinite(v)) v = 0;
+    data()[key] = v;
+}
+
+void Storage::_set(const json& value, const std::string& key) {
+    if (key.empty())
+        data() = value.is_object() ? value : json::object();
+    else
+        put(key, value);
+    write();
+}
+
+void Storage::checkTicklerTimeGap() {
+    const std::int64_t now = nowMs();
+    const double stamp = numberOr(data(), TICKLER_TIMESTAMP, static_cast<double>(now));
+    const double elapsed = static_cast<double>(now) - stamp;
+    // A clock set back before the last write costs nothing.
+    const double ticks = elapsed > 0 ? std::floor(elapsed / static_cast<double>(Config::TICKLER_TIME_GAP)) : 0;
+    double tickler = numberOr(data(), TICKLER, 0) - ticks * Config::TICKLER_POINTS_DROP_PER_TICK;
+    if (tickler < 0) tickler = 0;
+    // Both in one write: a kill between two writes would fade the same time twice.
+    put(TICKLER, tickler);
+    put(TICKLER_TIMESTAMP, static_cast<double>(now));
+    write();
+}
+
+void Storage::addPoints(const std::string& key, double amount) {
+    const json current = _get(key);
+    const double base = finiteNumber(current) ? current.get<double>() : 0;
+    _set(base + amount, key);
+}
+
+void Storage::release() {
+    // Last chance for a record whose latest write failed.
+    if (store_ && unsaved_) store_->flush();
+    store_.reset();
+    unopened_ = json::object();
+    warnings_.clear();
+    unsaved_ = false;
+}
+
+bool Storage::isOpen() { return store_ != nullptr; }
+
+const std::vector<std::string>& Storage::warnings() { return warnings_; }
+
+}  // namespace pimko

@@ -1,0 +1,70 @@
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace platform {
+class KeyValueStore;
+}
+
+namespace pimko {
+
+// The child's progress: "catcher", "tickler", "jumper" and "memory" from 0
+// to 1, and "tickler_timestamp" (ms since the epoch) of the last tickle
+// write. Kept in one persistent record and written out in full on every change.
+class Storage {
+public:
+    static inline const std::string CATCHER = "catcher";
+    static inline const std::string TICKLER = "tickler";
+    static inline const std::string JUMPER = "jumper";
+    static inline const std::string MEMORY = "memory";
+    static inline const std::string TICKLER_TIMESTAMP = "tickler_timestamp";
+
+    Storage() = delete;
+
+    // Opens the record (once) under Config::STORAGE_NAME in the context's data
+    // folder, fills in missing or unusable entries, lets the tickle progress
+    // fade for the time the app was closed, and returns the record.
+    static nlohmann::json& acquire();
+
+    // The record itself: changes made through it are saved by the next write.
+    static nlohmann::json& _get();
+    // One entry: game entries read at most 1; an entry below 0 is set to 0 in
+    // memory and read as 0. A missing entry reads null; an empty key gives a
+    // copy of the whole record.
+    static nlohmann::json _get(const std::string& key);
+
+    // Sets one entry (numbers clamped: 0 .. 1, the timestamp 0 and above) or,
+    // without a key, replaces the whole record; then writes it out.
+    static void _set(const nlohmann::json& value, const std::string& key = "");
+
+    // Takes 0.1 from "tickler" per whole 10 s since "tickler_timestamp" and
+    // moves the timestamp to now.
+    static void checkTicklerTimeGap();
+
+    // The stored progress (as _get reads it) plus amount, clamped and saved.
+    static void addPoints(const std::string& key, double amount);
+
+    // Closes the record; the next acquire opens it again.
+    static void release();
+    static bool isOpen();
+
+    // The warnings of the last opening (an unreadable file moved aside, ...).
+    static const std::vector<std::string>& warnings();
+
+private:
+    static nlohmann::json& data();
+    // Clamps and stores without writing out.
+    static void put(const std::string& key, const nlohmann::json& value);
+    static void write();
+
+    static std::unique_ptr<platform::KeyValueStore> store_;
+    // Stands in for the record until it is opened.
+    static nlohmann::json unopened_;
+    static std::vector<std::string> warnings_;
+    static bool unsaved_;
+};
+
+}  // namespace pimko

@@ -1,0 +1,207 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+
+#include "pimko/Config.h"
+#include "pimko/PimkoApp.h"
+#include "pimko/PimkoMain.h"
+#include "pimko/Screen.h"
+#include "pimko/toolkit/mobile/HistoryManager.h"
+#include "pimko/utils/Storage.h"
+#include "platform/Context.h"
+#include "platform/sound/FakeSoundLibrary.h"
+#include "platform/store/KeyValueStore.h"
+
+namespace fs = std::filesystem;
+using pimko::Config;
+using pimko::PimkoMain;
+
+namespace {
+
+// The whole app on virtual time, as the headless driver runs it.
+class AppShell : public testing::Test {
+protected:
+    void SetUp() override { start(); }
+    void TearDown() override { stopApp(); }
+
+    void start(const char* clock = "2026-12-23T12:00:00") {
+        data_ = fs::temp_directory_path() / ("pimko-shell-" + std::to_string(getpid()) + "-" +
+                                             testing::UnitTest::GetInstance()->current_test_info()->name());
+        if (!restarted_) fs::remove_all(data_);
+        ctx_ = std::make_unique<platform::Context>(platform::Context::Options{PIMKO_ASSET_DIR, data_, 1280, 720, 1});
+        ctx_->setSound(std::make_unique<platform::FakeSoundLibrary>(ctx_->scheduler(),
+                                                                    fs::path(PIMKO_ASSET_DIR) / "sounds"));
+        ctx_->clock().setLocalIso(clock);
+        ctx_->onExitRequest = [this] { endedAt_ = ctx_->scheduler().now(); };
+        app_ = std::make_unique<pimko::PimkoApp>();
+        app_->start(*ctx_);
+    }
+    void stopApp() {
+        app_.reset();
+        ctx_.reset();
+        Config::reset();
+    }
+    void restart(const char* clock) {
+        stopApp();
+        restarted_ = true;
+        start(clock);
+    }
+
+    PimkoMain& main() { return *app_->main(); }
+    void wait(std::int64_t ms) { ctx_->scheduler().advance(ms); }
+    void back() { ctx_->stage().keyDown("back"); }
+    std::string current() {
+        auto s = main().currentScreen();
+        return s ? s->name : "";
+    }
+    nlohmann::json dump() {
+        nlohmann::json j;
+        app_->dump(j);
+        return j;
+    }
+
+    fs::path data_;
+    bool restarted_ = false;
+    std::unique_ptr<platform::Context> ctx_;
+    std::unique_ptr<pimko::PimkoApp> app_;
+    std::int64_t endedAt_ = -1;
+};
+
+TEST_F(AppShell, StartUpRunsConstructionPreloadAndStageStepInOrder) {
+    EXPECT_EQ(current(), "");  // nothing current before the stage step
+    EXPECT_EQ(main().numChildren(), 0);
+    wait(200);
+    EXPECT_EQ(main().currentFrame(), PimkoMain::STAGE_FRAME);
+    EXPECT_FALSE(main().isPlaying());
+    EXPECT_EQ(current(), "home_screen");
+    for (const char* n : {"home_screen", "catcher_screen", "memory_screen", "jumper_screen"})
+        EXPECT_NE(main().screen(n), nullptr) << n;
+    wait(400);
+    EXPECT_EQ(main().screen("home_screen")->alpha(), 1);
+    EXPECT_FALSE(main().animating);  // the first fade-in is no transition
+    auto j = dump();
+    EXPECT_EQ(j["app"]["current"], "home_screen");
+    EXPECT_EQ(j["screens"]["home_screen"]["state"], "menu");
+    EXPECT_EQ(j["screens"]["catcher_screen"]["state"], "hidden");
+    EXPECT_EQ(j["config"]["DEVICE"], "tablet");
+}
+
+TEST_F(AppShell, NavigationRequestsThatCannotRunAreDropped) {
+    main().navigate(std::string("catcher"));  // before start-up
+    wait(1000);
+    EXPECT_EQ(current(), "home_screen");
+    EXPECT_FALSE(main().animating);
+
+    for (const char* bad : {"home", "tickler", ""}) {
+        main().navigate(std::string(bad));
+        EXPECT_FALSE(main().animating) << bad;
+        EXPECT_TRUE(main().history->entries().empty()) << bad;
+    }
+
+    main().navigate(std::string("catcher"));
+    EXPECT_TRUE(main().animating);
+    main().navigate(std::string("memory"));  // during the transition
+    wait(400);
+    EXPECT_FALSE(main().screen("home_screen")->visible());
+    wait(400);
+    EXPECT_EQ(current(), "catcher_screen");
+    EXPECT_FALSE(main().screen("memory_screen")->visible());
+    EXPECT_FALSE(main().animating);
+    ASSERT_EQ(main().history->entries().size(), 1u);
+    EXPECT_EQ(main().history->entries()[0]->name, "home_screen");
+}
+
+TEST_F(AppShell, BackRightAfterStartUpEndsTheApp) {
+    wait(600);
+    back();
+    EXPECT_EQ(endedAt_, 600);
+    EXPECT_TRUE(main().ended);
+    EXPECT_FALSE(main().application_active);
+}
+
+TEST_F(AppShell, HomeGameBackBackReturnsHomeThenEnds) {
+    wait(600);
+    main().navigate(std::string("jumper"));
+    wait(800);
+    EXPECT_EQ(current(), "jumper_screen");
+    back();
+    wait(800);
+    EXPECT_EQ(current(), "home_screen");
+    EXPECT_EQ(endedAt_, -1);
+    EXPECT_TRUE(main().history->entries().empty());
+    back();
+    EXPECT_GE(endedAt_, 0);
+}
+
+TEST_F(AppShell, BackDuringTheFadeConsumesTheEntryAndTheNextEnds) {
+    wait(600);
+    main().navigate(std::string("memory"));
+    wait(100);
+    back();  // dropped navigation, the entry is gone
+    wait(800);
+    EXPECT_EQ(current(), "memory_screen");
+    back();
+    EXPECT_GE(endedAt_, 0);
+}
+
+TEST_F(AppShell, DeactivationPausesOnlyGameScreensAndSetsQuality) {
+    wait(600);
+    ctx_->stage().dispatchSimple(platform::events::DEACTIVATE);
+    EXPECT_FALSE(main().application_active);
+    EXPECT_EQ(ctx_->stage().quality, "medium");
+    ctx_->stage().dispatchSimple(platform::events::ACTIVATE);
+    EXPECT_TRUE(main().application_active);
+    EXPECT_EQ(ctx_->stage().quality, "low");
+}
+
+TEST_F(AppShell, TransitionOperationsStandInForScreens) {
+    wait(600);
+    int calls = 0;
+    auto op = std::make_shared<std::function<void(std::function<void()>)>>([&](std::function<void()> done) {
+        ++calls;
+        ctx_->scheduler().setTimeout(100, done);
+    });
+    main().navigate(op);
+    wait(400 + 100);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(current(), "");  // a transition is current
+    EXPECT_TRUE(main().currentIsTransition());
+    EXPECT_EQ(dump()["app"]["current"], nullptr);
+    main().navigate(std::string("home"), false);
+    wait(100 + 400);
+    EXPECT_EQ(calls, 2);  // called again as the out-step
+    EXPECT_EQ(current(), "home_screen");
+}
+
+TEST_F(AppShell, DaytimeTurningAtSevenPmReachesTheStageWithinTenSeconds) {
+    restart("2026-12-23T18:59:55");
+    EXPECT_EQ(Config::CURRENT_DAYTIME, Config::DAY);
+    std::int64_t seen = -1;
+    ctx_->stage().addEventListener(Config::DATETIME_CHANGED, [&](platform::Event&) {
+        if (seen < 0) seen = ctx_->scheduler().now();
+    });
+    wait(20000);
+    ASSERT_GE(seen, 5000);   // 19:00:00 is 5 s in
+    EXPECT_LE(seen, 15000);  // noticed within one poll
+    EXPECT_EQ(Config::CURRENT_DAYTIME, Config::NIGHT);
+}
+
+TEST_F(AppShell, TickleProgressFadesAcrossARestart) {
+    wait(600);
+    pimko::Storage::_set(0.5, "tickler");
+    pimko::Storage::_set(static_cast<double>(ctx_->clock().epochMs()), "tickler_timestamp");
+    restart("2026-12-23T12:00:25");  // 24.4 s after the write: two whole ticks
+    EXPECT_NEAR(pimko::Storage::_get("tickler").get<double>(), 0.3, 1e-9);
+}
+
+TEST_F(AppShell, AddPointsClampsAndWritesThrough) {
+    wait(600);
+    main().addPoints("catcher", 0.9);
+    main().addPoints("catcher", 0.15);
+    auto stored = platform::KeyValueStore::readFile(data_ / (Config::STORAGE_NAME + ".json"));
+    EXPECT_EQ(stored["catcher"], 1);
+    EXPECT_FALSE(stored.contains("pimko"));
+}
+
+}  // namespace
