@@ -5,6 +5,7 @@
 #include "pimko/Config.h"
 #include "pimko/PimkoMain.h"
 #include "pimko/Screen.h"
+#include "pimko/utils/SfxMan.h"
 #include "pimko/utils/Storage.h"
 #include "platform/Context.h"
 
@@ -19,7 +20,11 @@ PimkoApp::~PimkoApp() {
 }
 
 std::vector<std::string> PimkoApp::requiredSymbols() const { return {}; }
-std::vector<std::string> PimkoApp::requiredSounds() const { return {}; }
+std::vector<std::string> PimkoApp::requiredSounds() const {
+    std::vector<std::string> out;
+    for (const auto& e : SfxMan::SOUNDS) out.push_back(e.asset);
+    return out;
+}
 std::vector<std::string> PimkoApp::requiredFonts() const { return {"Comfortaa-Bold"}; }
 std::vector<PimkoApp::GalleryPiece> PimkoApp::galleryPieces() const { return {}; }
 std::string PimkoApp::storeName() const { return Config::STORAGE_NAME; }

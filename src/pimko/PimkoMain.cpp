@@ -10,6 +10,7 @@
 #include "pimko/screens/MemoryScreen.h"
 #include "pimko/toolkit/mobile/HistoryManager.h"
 #include "pimko/utils/HourChecker.h"
+#include "pimko/utils/SfxMan.h"
 #include "pimko/utils/Storage.h"
 #include "platform/Context.h"
 
@@ -61,6 +62,7 @@ void PimkoMain::preload() {
             navigate(std::dynamic_pointer_cast<Screen>(entry), add);
         });
     history->exit_action = [this] { exitHandler(); };
+    sfx = std::make_shared<SfxMan>();
     stage.announceResize();
     // The opening credits hold the timeline here; until they exist it goes on at once.
     play();
@@ -88,6 +90,7 @@ void PimkoMain::stageStep() {
     auto& stage = Context::current().stage();
     deactivateListener_ = stage.addEventListener(events::DEACTIVATE, [this](Event&) { deactivate(); });
     activateListener_ = stage.addEventListener(events::ACTIVATE, [this](Event&) { activate(); });
+    sfx->playCurrentDaytimeLoop();
     stage.announceResize();
     application_active = true;
     current_ = Shown{screen("home_screen"), nullptr};
@@ -160,17 +163,21 @@ bool PimkoMain::isPhone() const {
 
 void PimkoMain::deactivate() {
     application_active = false;
+    if (sfx) sfx->stopAll();
     if (current_.screen && current_.screen->name != "home_screen") current_.screen->pause(true);
     changeQuality(false);
 }
 
 void PimkoMain::activate() {
     application_active = true;
+    if (sfx) sfx->playCurrentDaytimeLoop();
     changeQuality(true);
     if (current_.screen && current_.screen->name != "home_screen") current_.screen->pause(false);
 }
 
 void PimkoMain::relayDaytime() {
+    auto home = screen("home_screen");
+    if (home && home->visible() && application_active && sfx) sfx->changeDaytime();
     Context::current().stage().dispatchSimple(Config::DATETIME_CHANGED);
 }
 

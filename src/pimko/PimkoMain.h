@@ -11,6 +11,7 @@ namespace pimko {
 class Screen;
 class HistoryManager;
 class HourChecker;
+class SfxMan;
 
 // The application object: the main timeline and root of the display tree.
 // It brings the app up (construction, the preload step at frame 3, the stage
@@ -37,6 +38,7 @@ public:
 
     std::shared_ptr<HistoryManager> history;
     std::shared_ptr<HourChecker> hour_checker;
+    std::shared_ptr<SfxMan> sfx;
 
     bool animating = false;
     bool application_active = true;

@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "platform/display/DisplayObject.h"
-#include "platform/sound/SoundLibrary.h"
+#include "platform/sound/FakeSoundLibrary.h"
 
 namespace platform {
 
@@ -17,6 +17,8 @@ Context::Context(const Options& o)
     // Timelines and enterFrame run before tweens in each frame.
     frameListener_ = scheduler_.onFrame([this] { stage_->frameTick(); });
     tweener_ = std::make_unique<Tweener>(scheduler_);
+    // Silent until a real device is installed; requests are still logged.
+    sound_ = std::make_unique<FakeSoundLibrary>(scheduler_, o.assetDir / "sounds");
     current_ = this;
 }
 
@@ -35,7 +37,9 @@ Context::~Context() {
 Context& Context::current() { return *current_; }
 bool Context::exists() { return current_ != nullptr; }
 
-void Context::setSound(std::unique_ptr<SoundLibrary> s) { sound_ = std::move(s); }
+void Context::setSound(std::unique_ptr<SoundLibrary> s) {
+    if (s) sound_ = std::move(s);
+}
 
 TTF_Font* Context::font(const std::string& name, int px) {
     px = std::clamp(px, 1, 2000);

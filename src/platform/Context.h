@@ -49,6 +49,7 @@ public:
     std::mt19937& random() { return random_; }
     const std::filesystem::path& dataDir() const { return dataDir_; }
 
+    // Never null: a recording fake until a device library is installed.
     SoundLibrary* sound() { return sound_.get(); }
     void setSound(std::unique_ptr<SoundLibrary> s);
 

@@ -134,13 +134,15 @@ int runMain(int argc, const char* const* argv, const std::function<std::unique_p
     fs::path soundDir = co.assetDir / "sounds";
     if (windowed) {
         std::string error;
+        bool opened = false;
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
             auto mixer = MixerSoundLibrary::create(ctx.scheduler(), soundDir, &error);
+            opened = mixer != nullptr;
             if (mixer) ctx.setSound(std::move(mixer));
         } else {
             error = SDL_GetError();
         }
-        if (!ctx.sound()) {
+        if (!opened) {
             std::fprintf(stderr, "%s: no audio device (%s); playing silent\n", program.c_str(), error.c_str());
             ctx.setSound(std::make_unique<FakeSoundLibrary>(ctx.scheduler(), soundDir));
         }
@@ -160,9 +162,6 @@ int runMain(int argc, const char* const* argv, const std::function<std::unique_p
         for (auto& m : missing) std::fprintf(stderr, "%s: missing asset: %s\n", program.c_str(), m.c_str());
         std::fprintf(stderr, "%s: assets are looked for in %s (see --assets)\n", program.c_str(), co.assetDir.c_str());
         return 1;
-    }
-    if (auto* mixer = dynamic_cast<MixerSoundLibrary*>(ctx.sound())) {
-        (void)mixer;  // clips load as they are registered; failures are reported there
     }
 
     if (!o.gallery.empty()) return runGallery(ctx, *app, o.gallery);

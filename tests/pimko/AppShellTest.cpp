@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
@@ -202,6 +204,71 @@ TEST_F(AppShell, AddPointsClampsAndWritesThrough) {
     auto stored = platform::KeyValueStore::readFile(data_ / (Config::STORAGE_NAME + ".json"));
     EXPECT_EQ(stored["catcher"], 1);
     EXPECT_FALSE(stored.contains("pimko"));
+}
+
+// "group/id action volume" for each request from entry `from` on.
+std::vector<std::string> soundLog(platform::Context& ctx, std::size_t from = 0) {
+    std::vector<std::string> out;
+    const auto& log = ctx.sound()->log();
+    for (std::size_t i = from; i < log.size(); ++i) {
+        char v[16];
+        std::snprintf(v, sizeof v, "%g", log[i].volume);
+        out.push_back(log[i].group + "/" + log[i].id + " " + log[i].action + " " + v);
+    }
+    return out;
+}
+
+TEST_F(AppShell, TheStageStepStartsTheLoopOfTheDaytime) {
+    for (const char* clock : {"2026-12-23T12:00:00", "2026-12-23T21:00:00"}) {
+        SCOPED_TRACE(clock);
+        restart(clock);
+        wait(100);
+        EXPECT_TRUE(soundLog(*ctx_).empty());  // nothing before the stage step
+        wait(500);
+        bool night = std::string(clock).find("T21") != std::string::npos;
+        EXPECT_EQ(soundLog(*ctx_),
+                  std::vector<std::string>{night ? "app/loop_night loop 0.4" : "app/loop_day loop 0.4"});
+    }
+}
+
+TEST_F(AppShell, DeactivationSilencesEveryGroupAndActivationBringsTheLoopBack) {
+    wait(600);
+    std::size_t from = ctx_->sound()->log().size();
+    ctx_->stage().dispatchSimple(platform::events::DEACTIVATE);
+    EXPECT_TRUE(ctx_->sound()->playing().empty());
+    ctx_->stage().dispatchSimple(platform::events::ACTIVATE);
+    EXPECT_EQ(soundLog(*ctx_, from),
+              (std::vector<std::string>{"app/* stopAll 0", "tickler/* stopAll 0", "catcher/* stopAll 0",
+                                        "memory/* stopAll 0", "jumper/* stopAll 0", "app/loop_day loop 0.4"}));
+}
+
+TEST_F(AppShell, TheLoopFollowsTheHourOnlyOnTheHomeScreenWhileActive) {
+    struct Case {
+        const char* name;
+        bool inGame, inactive;
+        bool switched;
+    };
+    const Case cases[] = {{"home, active", false, false, true},
+                          {"in a game", true, false, false},
+                          {"home, in the background", false, true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        restart("2026-12-23T18:59:50");
+        wait(600);
+        if (c.inGame) {
+            main().navigate(std::string("catcher"));
+            wait(800);
+        }
+        if (c.inactive) ctx_->stage().dispatchSimple(platform::events::DEACTIVATE);
+        std::size_t from = ctx_->sound()->log().size();
+        int relayed = 0;
+        ctx_->stage().addEventListener(Config::DATETIME_CHANGED, [&](platform::Event&) { ++relayed; });
+        wait(20000);
+        EXPECT_EQ(relayed, 1);
+        auto log = soundLog(*ctx_, from);
+        bool nightLoop = std::find(log.begin(), log.end(), "app/loop_night loop 0") != log.end();
+        EXPECT_EQ(nightLoop, c.switched);
+    }
 }
 
 }  // namespace

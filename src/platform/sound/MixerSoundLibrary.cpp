@@ -228,6 +228,10 @@ std::vector<std::string> MixerSoundLibrary::loadFailures() const {
     return out;
 }
 
+bool MixerSoundLibrary::canDecode(const std::string& asset, const std::filesystem::path&) {
+    return chunkFor(asset) != nullptr;
+}
+
 Mix_Chunk* MixerSoundLibrary::chunkFor(const std::string& asset) {
     if (auto it = chunks_.find(asset); it != chunks_.end()) return it->second;
     if (failures_.count(asset)) return nullptr;

@@ -42,6 +42,7 @@ private:
 
     MixerSoundLibrary(Scheduler& scheduler, std::filesystem::path soundDir);
     Mix_Chunk* chunkFor(const std::string& asset);
+    bool canDecode(const std::string& asset, const std::filesystem::path& clip) override;
     int claimChannel(bool loop);
     void settle(int channel);
 

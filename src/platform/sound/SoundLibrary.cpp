@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <system_error>
+
+#include "platform/sound/WavInfo.h"
 
 #include "platform/time/Scheduler.h"
 
@@ -61,11 +64,27 @@ std::string SoundLibrary::triedPaths(const std::string& asset) const {
     return s;
 }
 
-std::vector<std::string> SoundLibrary::missingAssets(const std::vector<std::string>& assets) const {
+std::vector<std::string> SoundLibrary::missingAssets(const std::vector<std::string>& assets) {
     std::vector<std::string> missing;
-    for (auto& a : assets)
-        if (!findClip(a)) missing.push_back(a + " (tried " + triedPaths(a) + ")");
+    for (auto& a : assets) {
+        auto clip = findClip(a);
+        if (!clip)
+            missing.push_back(a + " (tried " + triedPaths(a) + ")");
+        else if (!canDecode(a, *clip))
+            missing.push_back(a + " (cannot decode " + clip->string() + ")");
+    }
     return missing;
+}
+
+bool SoundLibrary::canDecode(const std::string&, const std::filesystem::path& clip) {
+    if (clip.extension() == ".wav") {
+        auto info = readWavInfo(clip);
+        return info && info->channels > 0 && info->sampleRate > 0 && info->dataBytes > 0;
+    }
+    std::ifstream in(clip, std::ios::binary);
+    char magic[4] = {};
+    in.read(magic, 4);
+    return in && std::string(magic, 4) == "OggS";
 }
 
 }  // namespace platform

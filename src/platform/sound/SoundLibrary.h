@@ -104,8 +104,9 @@ public:
     // Once per frame on the main thread.
     virtual void update() = 0;
 
-    // The assets with no clip, each as "<asset> (tried <path>, <path>)".
-    std::vector<std::string> missingAssets(const std::vector<std::string>& assets) const;
+    // The assets with no clip, each as "<asset> (tried <path>, <path>)", and
+    // those whose clip cannot be decoded, as "<asset> (cannot decode <path>)".
+    std::vector<std::string> missingAssets(const std::vector<std::string>& assets);
     // <soundDir>/<asset>.ogg, else .wav; nullopt when neither exists.
     std::optional<std::filesystem::path> findClip(const std::string& asset) const;
     // The paths findClip tries, as "<path>, <path>".
@@ -118,6 +119,8 @@ public:
     static double clampVolume(double volume);
 
 protected:
+    // Without a device only the file's header can be checked.
+    virtual bool canDecode(const std::string& asset, const std::filesystem::path& clip);
     void record(const std::string& group, const std::string& id, const std::string& action, double volume);
 
 private:
