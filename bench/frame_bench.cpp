@@ -21,12 +21,12 @@ struct Scene {
     Scene() : ctx(Context::Options{PIMKO_ASSET_DIR, "", 1280, 720, 7}), canvas(1280, 720) {
         std::mt19937 rng(7);
         for (int i = 0; i < 20; ++i) {
-            auto b = Bitmap::fromSymbol("demo_backdrop");
+            auto b = Bitmap::fromSymbol("background_day");
             b->setAlpha(i == 0 ? 1.0 : 0.05);
             ctx.stage().addChild(b);
             pieces.push_back(b);
         }
-        const char* small[] = {"demo_star", "demo_ball", "demo_pimko"};
+        const char* small[] = {"popup_close", "confirm_yes", "settings_music"};
         for (int i = 0; i < 200; ++i) {
             auto b = Bitmap::fromSymbol(small[i % 3]);
             b->setPosition(rng() % 1200, rng() % 640);

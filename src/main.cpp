@@ -1,6 +1,6 @@
-#include "demo/DemoApp.h"
+#include "pimko/PimkoApp.h"
 #include "platform/Runner.h"
 
 int main(int argc, char** argv) {
-    return platform::runMain(argc, argv, [] { return std::make_unique<demo::DemoApp>(); });
+    return platform::runMain(argc, argv, [] { return std::make_unique<pimko::PimkoApp>(); });
 }

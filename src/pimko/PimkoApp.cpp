@@ -5,6 +5,7 @@
 #include "pimko/Config.h"
 #include "pimko/PimkoMain.h"
 #include "pimko/Screen.h"
+#include "pimko/layout/Popup.h"
 #include "pimko/utils/SfxMan.h"
 #include "pimko/utils/Storage.h"
 #include "platform/Context.h"
@@ -19,7 +20,22 @@ PimkoApp::~PimkoApp() {
     Storage::release();
 }
 
-std::vector<std::string> PimkoApp::requiredSymbols() const { return {}; }
+std::vector<std::string> PimkoApp::requiredSymbols() const {
+    return {// Credits, background, popup and its panels
+            "intro_qal_logo", "intro_qal_link", "intro_vy_logo", "intro_vy_link", "background_day",
+            "background_night", "popup_panel", "popup_close", "catcher_popup_content", "memory_popup_content",
+            "all_complete", "settings_music", "settings_sound", "settings_exit", "settings_confirm", "confirm_yes",
+            "confirm_no",
+            // Timer wheels
+            "wheel_back", "wheel_ring", "wheel_face",
+            // Home scenery and menu
+            "pimko_day", "pimko_night", "pimko_btn_memory", "grass_left", "grass_right", "clouds", "clouds_static",
+            "stars", "planet", "planet_shade", "rocket", "rocket_flame", "logo_home", "btn_ring", "btn_ring_back",
+            "btn_catcher_icon", "btn_tickler_icon", "btn_memory_icon", "btn_jumper_icon", "icon_prev", "icon_next",
+            "icon_settings",
+            // Tickle game
+            "feather", "tickler_pimko_1", "tickler_pimko_2", "tickler_pimko_3", "tickle_area"};
+}
 std::vector<std::string> PimkoApp::requiredSounds() const {
     std::vector<std::string> out;
     for (const auto& e : SfxMan::SOUNDS) out.push_back(e.asset);
@@ -45,6 +61,9 @@ void PimkoApp::dump(nlohmann::json& j) const {
     nlohmann::json app;
     main_->dumpApp(app);
     j["app"] = app;
+    nlohmann::json popup;
+    if (main_->popup) main_->popup->dumpPopup(popup);
+    j["popup"] = popup;
     nlohmann::json screens = nlohmann::json::object();
     for (const char* n : {"home_screen", "catcher_screen", "memory_screen", "jumper_screen"}) {
         if (auto s = main_->screen(n)) {

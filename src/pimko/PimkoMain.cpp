@@ -4,6 +4,9 @@
 
 #include "pimko/Config.h"
 #include "pimko/Screen.h"
+#include "pimko/layout/Background.h"
+#include "pimko/layout/Intro.h"
+#include "pimko/layout/Popup.h"
 #include "pimko/screens/CatcherScreen.h"
 #include "pimko/screens/HomeScreen.h"
 #include "pimko/screens/JumperScreen.h"
@@ -64,8 +67,10 @@ void PimkoMain::preload() {
     history->exit_action = [this] { exitHandler(); };
     sfx = std::make_shared<SfxMan>();
     stage.announceResize();
-    // The opening credits hold the timeline here; until they exist it goes on at once.
-    play();
+    // The credits hold the timeline here and let it go on when the home
+    // screen may come up beneath them.
+    intro = std::make_shared<Intro>();
+    addChild(intro);
 }
 
 void PimkoMain::frameEntered(int frame) {
@@ -75,14 +80,24 @@ void PimkoMain::frameEntered(int frame) {
 void PimkoMain::placeLayout() {
     if (placed_) return;
     placed_ = true;
-    auto place = [this](std::shared_ptr<Screen> s, const char* n) {
-        s->name = n;
-        addChild(s);
+    // Everything goes beneath the credits, which are still fading out.
+    auto below = [this](std::shared_ptr<platform::DisplayObject> o) {
+        int at = intro && intro->parent() == this ? getChildIndex(intro.get()) : numChildren();
+        addChildAt(std::move(o), at);
     };
+    auto place = [below](std::shared_ptr<Screen> s, const char* n) {
+        s->name = n;
+        below(s);
+    };
+    bg = std::make_shared<Background>();
+    below(bg);
     place(std::make_shared<HomeScreen>(), "home_screen");
     place(std::make_shared<CatcherScreen>(), "catcher_screen");
     place(std::make_shared<MemoryScreen>(), "memory_screen");
     place(std::make_shared<JumperScreen>(), "jumper_screen");
+    popup = std::make_shared<Popup>();
+    popup->name = "popup";
+    below(popup);
 }
 
 void PimkoMain::stageStep() {

@@ -12,6 +12,9 @@ class Screen;
 class HistoryManager;
 class HourChecker;
 class SfxMan;
+class Background;
+class Popup;
+class Intro;
 
 // The application object: the main timeline and root of the display tree.
 // It brings the app up (construction, the preload step at frame 3, the stage
@@ -39,6 +42,9 @@ public:
     std::shared_ptr<HistoryManager> history;
     std::shared_ptr<HourChecker> hour_checker;
     std::shared_ptr<SfxMan> sfx;
+    std::shared_ptr<Background> bg;
+    std::shared_ptr<Popup> popup;
+    std::shared_ptr<Intro> intro;
 
     bool animating = false;
     bool application_active = true;

@@ -33,6 +33,22 @@ public:
     virtual void dumpScreen(nlohmann::json& j) const;
 };
 
+// What every game screen offers to navigation, to activation handling and
+// to its timer wheel.
+class GameScreen : public Screen {
+public:
+    std::string className() const override { return "GameScreen"; }
+    // The progress key: "catcher", "memory" or "jumper".
+    std::string game_name;
+
+    virtual void startGame() {}
+    virtual void endGame(bool score = true, bool won = false) {
+        (void)score;
+        (void)won;
+    }
+    virtual void pointsChange(bool ok) { (void)ok; }
+};
+
 // One row of a game's point scale: a score percentage from min to max adds `add`.
 struct PointScaleRow {
     int min, max;

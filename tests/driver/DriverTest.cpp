@@ -103,12 +103,12 @@ TEST(Driver, BadScriptLinesNameTheLine) {
 
 TEST(Driver, FailedStepsExitThree) {
     std::string data = tempDir("failstep");
-    Outcome missing = runPimko("--headless --script - --data-dir " + data, "tap pimko.nose\n");
+    Outcome missing = runPimko("--headless --script - --data-dir " + data, "wait 9400\ntap home_screen.nose\n");
     EXPECT_EQ(missing.status, 3);
-    EXPECT_NE(missing.err.find("line 1: no object 'nose' in pimko.nose"), std::string::npos) << missing.err;
-    Outcome until = runPimko("--headless --script - --data-dir " + data, "wait 5\nuntil pimko frame 999 300\n");
+    EXPECT_NE(missing.err.find("line 2: no object 'nose' in home_screen.nose"), std::string::npos) << missing.err;
+    Outcome until = runPimko("--headless --script - --data-dir " + data, "wait 100\nuntil intro alpha 7 300\n");
     EXPECT_EQ(until.status, 3);
-    EXPECT_NE(until.err.find("line 2: until: pimko frame is"), std::string::npos) << until.err;
+    EXPECT_NE(until.err.find("line 2: until: intro alpha is"), std::string::npos) << until.err;
 }
 
 TEST(Driver, MissingAssetNamesItAndWhereItLooked) {
@@ -116,60 +116,85 @@ TEST(Driver, MissingAssetNamesItAndWhereItLooked) {
     fs::create_directories(fs::path(assets) / "symbols");
     Outcome r = runPimko("--headless --script - --assets " + assets + " --data-dir " + assets, "wait 10\n");
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("missing asset: demo_pimko (looked for " + assets + "/symbols/demo_pimko.svg"),
+    EXPECT_NE(r.err.find("missing asset: background_day (looked for " + assets + "/symbols/background_day.svg"),
               std::string::npos)
         << r.err;
-    EXPECT_NE(r.err.find("missing asset: sound demo_pop"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("missing asset: sound loop_day (tried " + assets + "/sounds/loop_day.ogg"), std::string::npos)
+        << r.err;
     EXPECT_NE(r.err.find("missing asset: font Comfortaa-Bold"), std::string::npos) << r.err;
+}
+
+TEST(Driver, AClipThatCannotBeDecodedIsNamed) {
+    std::string assets = tempDir("badclip");
+    fs::copy(PIMKO_ASSET_DIR, assets, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    std::ofstream(fs::path(assets) / "sounds" / "zle.wav") << "RIFF, but not really";
+    Outcome r = runPimko("--headless --script - --assets " + assets + " --data-dir " + assets, "wait 10\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("missing asset: sound zle (cannot decode " + assets + "/sounds/zle.wav)"), std::string::npos)
+        << r.err;
 }
 
 TEST(Driver, BackKeyEndsTheAppAndSkipsTheRest) {
     std::string data = tempDir("back");
-    Outcome r = runPimko("--headless --script - --data-dir " + data, "wait 1000\nkey back\nfly away\n");
+    Outcome r = runPimko("--headless --script - --data-dir " + data, "wait 9400\nkey back\nfly away\n");
     // The script is checked before it runs.
     EXPECT_EQ(r.status, 2);
-    r = runPimko("--headless --script - --data-dir " + data, "wait 1000\nkey back\ntap nothing.here\n");
+    r = runPimko("--headless --script - --data-dir " + data, "wait 9400\nkey back\ntap nothing.here\n");
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("app ended at 1000 ms"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("app ended at 9400 ms"), std::string::npos) << r.out;
 }
 
 TEST(Driver, ScriptRunDumpsDocumentedState) {
-    std::string out = tempDir("demo");
-    std::ifstream in(std::string(PIMKO_TEST_DIR) + "/scenarios/demo.txt");
+    std::string out = tempDir("startup");
+    std::ifstream in(std::string(PIMKO_TEST_DIR) + "/scenarios/startup.txt");
     std::stringstream ss;
     ss << in.rdbuf();
     std::string script = ss.str();
     for (std::size_t p; (p = script.find("${OUT}")) != std::string::npos;) script.replace(p, 6, out);
     Outcome r = runPimko("--headless --script - --data-dir " + out + " --clock 2026-12-23T18:59:50", script);
     ASSERT_EQ(r.status, 0) << r.err;
-    ASSERT_TRUE(fs::exists(fs::path(out) / "demo.png"));
-    EXPECT_GT(fs::file_size(fs::path(out) / "demo.png"), 10000u);
+    // At 1 s and 9.4 s the credits' plain backdrop covers the stage.
+    for (const char* shot : {"credits-1.0.png", "home-9.4.png"}) ASSERT_TRUE(fs::exists(fs::path(out) / shot)) << shot;
+    for (const char* shot : {"credits-2.5.png", "credits-7.0.png", "home-11.0.png"}) {
+        ASSERT_TRUE(fs::exists(fs::path(out) / shot)) << shot;
+        EXPECT_GT(fs::file_size(fs::path(out) / shot), 10000u) << shot;
+    }
 
-    std::ifstream dumpFile(fs::path(out) / "demo.json");
+    std::ifstream dumpFile(fs::path(out) / "home.json");
     nlohmann::json d = nlohmann::json::parse(dumpFile);
-    // 1000 + 50 (tap) + 600 + 12 frames of drag + 500, then until the star's frame.
-    EXPECT_GE(d["time_ms"].get<int>(), 2550);
-    EXPECT_EQ(d["frame"].get<int>(), d["time_ms"].get<int>() * 30 / 1000);
-    EXPECT_EQ(d["clock"].get<std::string>().substr(0, 13), "2026-12-23T18");
+    EXPECT_EQ(d["time_ms"], 9400);
+    EXPECT_EQ(d["frame"].get<int>(), 9400 * 30 / 1000);
+    EXPECT_EQ(d["clock"], "2026-12-23T18:59:59");
     EXPECT_EQ(d["stage"], (nlohmann::json{{"width", 1280}, {"height", 720}}));
-    EXPECT_EQ(d["store"]["taps"], 1);
-    ASSERT_EQ(d["sound"]["log"].size(), 1u);
-    EXPECT_EQ(d["sound"]["log"][0]["id"], "pop");
-    EXPECT_EQ(d["sound"]["log"][0]["action"], "play");
-    EXPECT_EQ(d["sound"]["log"][0]["t"], 1050);  // the click lands on release
+    EXPECT_EQ(d["config"], (nlohmann::json{{"SCALE_RATIO", 1},
+                                           {"CURRENT_DAYTIME", 0},
+                                           {"DEVICE", "tablet"},
+                                           {"CAN_PLAY_BG_SOUND", true},
+                                           {"CAN_PLAY_GAME_SOUND", true}}));
+    EXPECT_EQ(d["app"]["current"], "home_screen");
+    EXPECT_EQ(d["app"]["animating"], false);
+    EXPECT_EQ(d["app"]["history"], nlohmann::json::array());
+    EXPECT_EQ(d["app"]["ended"], false);
+    EXPECT_EQ(d["popup"], (nlohmann::json{{"visible", false}, {"busy", false}, {"text", nullptr}, {"content", nullptr}}));
+    EXPECT_EQ(d["screens"]["home_screen"]["state"], "menu");
+    EXPECT_EQ(d["screens"]["jumper_screen"]["state"], "hidden");
+    EXPECT_EQ(d["store"]["catcher"], 0);
+    ASSERT_GE(d["sound"]["log"].size(), 1u);
+    EXPECT_EQ(d["sound"]["log"][0]["id"], "loop_day");
+    EXPECT_EQ(d["sound"]["log"][0]["action"], "loop");
+    EXPECT_EQ(d["sound"]["log"][0]["volume"], 0.4);
+    EXPECT_EQ(d["sound"]["playing"], (nlohmann::json::array({{{"group", "app"}, {"id", "loop_day"}, {"volume", 0.4}}})));
     const auto& tree = d["tree"];
-    EXPECT_EQ(tree["class"], "DemoScene");
+    EXPECT_EQ(tree["class"], "PimkoMain");
+    EXPECT_EQ(tree["frame"], 5);
     auto child = [&](const std::string& name) {
         for (auto& c : tree["children"])
             if (c["name"] == name) return c;
         return nlohmann::json();
     };
-    EXPECT_EQ(child("star")["frame"], 13);
-    EXPECT_EQ(child("counter")["text"], "Dotknięcia: 1");
-    // The ball was dragged by (-200, -30) from (900, 520), inside its bounds.
-    EXPECT_EQ(child("ball")["x"], 700);
-    EXPECT_EQ(child("ball")["y"], 490);
+    for (const char* n : {"bg", "home_screen", "catcher_screen", "memory_screen", "jumper_screen", "popup", "intro"})
+        EXPECT_FALSE(child(n).is_null()) << n;
     for (const char* key : {"name", "class", "visible", "alpha", "x", "y", "scaleX", "scaleY", "rotation", "width",
                             "height", "frame", "label", "text", "children"})
-        EXPECT_TRUE(child("pimko").contains(key)) << key;
+        EXPECT_TRUE(child("home_screen").contains(key)) << key;
 }

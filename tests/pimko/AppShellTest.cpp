@@ -9,6 +9,7 @@
 #include "pimko/PimkoApp.h"
 #include "pimko/PimkoMain.h"
 #include "pimko/Screen.h"
+#include "pimko/layout/Intro.h"
 #include "pimko/toolkit/mobile/HistoryManager.h"
 #include "pimko/utils/Storage.h"
 #include "platform/Context.h"
@@ -51,6 +52,9 @@ protected:
     }
 
     PimkoMain& main() { return *app_->main(); }
+    // Through the credits until the home screen has faded in.
+    static constexpr std::int64_t kHomeShown = 9400;
+    void startUp() { wait(kHomeShown); }
     void wait(std::int64_t ms) { ctx_->scheduler().advance(ms); }
     void back() { ctx_->stage().keyDown("back"); }
     std::string current() {
@@ -74,11 +78,20 @@ TEST_F(AppShell, StartUpRunsConstructionPreloadAndStageStepInOrder) {
     EXPECT_EQ(current(), "");  // nothing current before the stage step
     EXPECT_EQ(main().numChildren(), 0);
     wait(200);
+    // The credits hold the timeline at the preload step.
+    EXPECT_EQ(main().currentFrame(), PimkoMain::PRELOAD_FRAME);
+    EXPECT_FALSE(main().isPlaying());
+    EXPECT_EQ(current(), "");
+    wait(8700 - 200);
+    EXPECT_EQ(main().currentFrame(), PimkoMain::PRELOAD_FRAME);
+    wait(300);
     EXPECT_EQ(main().currentFrame(), PimkoMain::STAGE_FRAME);
     EXPECT_FALSE(main().isPlaying());
     EXPECT_EQ(current(), "home_screen");
-    for (const char* n : {"home_screen", "catcher_screen", "memory_screen", "jumper_screen"})
-        EXPECT_NE(main().screen(n), nullptr) << n;
+    for (const char* n : {"home_screen", "catcher_screen", "memory_screen", "jumper_screen", "bg", "popup"})
+        EXPECT_NE(main().getChildByName(n), nullptr) << n;
+    // Beneath the credits, which are on top until they have faded.
+    EXPECT_EQ(main().getChildIndex(main().intro.get()), main().numChildren() - 1);
     wait(400);
     EXPECT_EQ(main().screen("home_screen")->alpha(), 1);
     EXPECT_FALSE(main().animating);  // the first fade-in is no transition
@@ -91,7 +104,7 @@ TEST_F(AppShell, StartUpRunsConstructionPreloadAndStageStepInOrder) {
 
 TEST_F(AppShell, NavigationRequestsThatCannotRunAreDropped) {
     main().navigate(std::string("catcher"));  // before start-up
-    wait(1000);
+    startUp();
     EXPECT_EQ(current(), "home_screen");
     EXPECT_FALSE(main().animating);
 
@@ -115,15 +128,15 @@ TEST_F(AppShell, NavigationRequestsThatCannotRunAreDropped) {
 }
 
 TEST_F(AppShell, BackRightAfterStartUpEndsTheApp) {
-    wait(600);
+    startUp();
     back();
-    EXPECT_EQ(endedAt_, 600);
+    EXPECT_EQ(endedAt_, kHomeShown);
     EXPECT_TRUE(main().ended);
     EXPECT_FALSE(main().application_active);
 }
 
 TEST_F(AppShell, HomeGameBackBackReturnsHomeThenEnds) {
-    wait(600);
+    startUp();
     main().navigate(std::string("jumper"));
     wait(800);
     EXPECT_EQ(current(), "jumper_screen");
@@ -137,7 +150,7 @@ TEST_F(AppShell, HomeGameBackBackReturnsHomeThenEnds) {
 }
 
 TEST_F(AppShell, BackDuringTheFadeConsumesTheEntryAndTheNextEnds) {
-    wait(600);
+    startUp();
     main().navigate(std::string("memory"));
     wait(100);
     back();  // dropped navigation, the entry is gone
@@ -148,7 +161,7 @@ TEST_F(AppShell, BackDuringTheFadeConsumesTheEntryAndTheNextEnds) {
 }
 
 TEST_F(AppShell, DeactivationPausesOnlyGameScreensAndSetsQuality) {
-    wait(600);
+    startUp();
     ctx_->stage().dispatchSimple(platform::events::DEACTIVATE);
     EXPECT_FALSE(main().application_active);
     EXPECT_EQ(ctx_->stage().quality, "medium");
@@ -158,7 +171,7 @@ TEST_F(AppShell, DeactivationPausesOnlyGameScreensAndSetsQuality) {
 }
 
 TEST_F(AppShell, TransitionOperationsStandInForScreens) {
-    wait(600);
+    startUp();
     int calls = 0;
     auto op = std::make_shared<std::function<void(std::function<void()>)>>([&](std::function<void()> done) {
         ++calls;
@@ -190,15 +203,15 @@ TEST_F(AppShell, DaytimeTurningAtSevenPmReachesTheStageWithinTenSeconds) {
 }
 
 TEST_F(AppShell, TickleProgressFadesAcrossARestart) {
-    wait(600);
+    startUp();
     pimko::Storage::_set(0.5, "tickler");
     pimko::Storage::_set(static_cast<double>(ctx_->clock().epochMs()), "tickler_timestamp");
-    restart("2026-12-23T12:00:25");  // 24.4 s after the write: two whole ticks
+    restart("2026-12-23T12:00:34");  // 24.7 s after the write: two whole ticks
     EXPECT_NEAR(pimko::Storage::_get("tickler").get<double>(), 0.3, 1e-9);
 }
 
 TEST_F(AppShell, AddPointsClampsAndWritesThrough) {
-    wait(600);
+    startUp();
     main().addPoints("catcher", 0.9);
     main().addPoints("catcher", 0.15);
     auto stored = platform::KeyValueStore::readFile(data_ / (Config::STORAGE_NAME + ".json"));
@@ -222,7 +235,7 @@ TEST_F(AppShell, TheStageStepStartsTheLoopOfTheDaytime) {
     for (const char* clock : {"2026-12-23T12:00:00", "2026-12-23T21:00:00"}) {
         SCOPED_TRACE(clock);
         restart(clock);
-        wait(100);
+        wait(8800);
         EXPECT_TRUE(soundLog(*ctx_).empty());  // nothing before the stage step
         wait(500);
         bool night = std::string(clock).find("T21") != std::string::npos;
@@ -232,7 +245,7 @@ TEST_F(AppShell, TheStageStepStartsTheLoopOfTheDaytime) {
 }
 
 TEST_F(AppShell, DeactivationSilencesEveryGroupAndActivationBringsTheLoopBack) {
-    wait(600);
+    startUp();
     std::size_t from = ctx_->sound()->log().size();
     ctx_->stage().dispatchSimple(platform::events::DEACTIVATE);
     EXPECT_TRUE(ctx_->sound()->playing().empty());
@@ -253,8 +266,8 @@ TEST_F(AppShell, TheLoopFollowsTheHourOnlyOnTheHomeScreenWhileActive) {
                           {"home, in the background", false, true, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        restart("2026-12-23T18:59:50");
-        wait(600);
+        restart("2026-12-23T18:59:40");
+        startUp();
         if (c.inGame) {
             main().navigate(std::string("catcher"));
             wait(800);

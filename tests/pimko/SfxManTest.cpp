@@ -106,6 +106,7 @@ TEST_F(SfxManTest, WithMusicOffNoLoopStarts) {
 
 TEST_F(SfxManTest, StopBgSoundsFadesThenStopsASecondLater) {
     sfx_->playCurrentDaytimeLoop();
+    Config::CAN_PLAY_BG_SOUND = false;  // as the settings panel switches it
     sfx_->stopBgSounds();
     wait(999);
     EXPECT_TRUE(isPlaying(sfx_->app, "loop_day"));
@@ -119,8 +120,10 @@ TEST_F(SfxManTest, MusicBackOnWithinTheFadeKeepsTheNewLoop) {
         SCOPED_TRACE(onAfter);
         sfx_->app.stopAll();
         sfx_->playCurrentDaytimeLoop();
+        Config::CAN_PLAY_BG_SOUND = false;
         sfx_->stopBgSounds();
         wait(onAfter);
+        Config::CAN_PLAY_BG_SOUND = true;
         sfx_->playCurrentDaytimeLoop();
         wait(3000);
         EXPECT_EQ(playing(), (std::vector<platform::SoundLibrary::Playing>{{"app", "loop_day", 0.4}}));

@@ -171,7 +171,8 @@ std::vector<std::string> svgProblems(const std::string& text) {
         std::istringstream in(spaced);
         std::vector<double> n;
         for (double d; in >> d;) n.push_back(d);
-        if (!in.eof() || n.size() != 4 || n[0] != 0 || n[1] != 0 || n[2] != *w || n[3] != *h)
+        // The corner may move (it is the registration point); the size may not.
+        if (!in.eof() || n.size() != 4 || n[2] != *w || n[3] != *h)
             out.push_back("viewBox \"" + *vb + "\" does not match width/height");
     }
 
@@ -274,7 +275,7 @@ TEST(SvgAssetTest, EachUnsupportedConstructIsReported) {
         {"no viewBox", doc(kSquare, R"(width="40" height="40")"), {"no viewBox"}},
         {"viewBox of another size", doc(kSquare, R"(width="80" height="40" viewBox="0 0 40 40")"),
          {"viewBox \"0 0 40 40\" does not match"}},
-        {"viewBox with an offset", doc(kSquare, R"(width="40" height="40" viewBox="5 0 40 40")"), {"does not match"}},
+        {"viewBox scaled by a corner", doc(kSquare, R"(width="40" height="40" viewBox="-5 0 45 40")"), {"does not match"}},
         {"text", doc(kSquare + "<text x='1' y='9'>Ala</text>"), {"<text> is not drawn"}},
         {"clipPath", doc("<defs><clipPath id='c'><circle r='5'/></clipPath></defs>" + kSquare), {"<clipPath>"}},
         {"mask", doc("<mask id='m'/>" + kSquare), {"<mask>"}},

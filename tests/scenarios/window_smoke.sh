@@ -7,9 +7,9 @@ rm -rf "$WORK"
 mkdir -p "$WORK"
 export SDL_AUDIODRIVER=dummy
 xvfb-run -a -s "-screen 0 1280x720x24" bash -c "
-  '$BIN' --data-dir '$WORK/data' --quit-after 4000 2>'$WORK/stderr' &
+  '$BIN' --data-dir '$WORK/data' --clock 2026-12-23T12:00:00 --quit-after 13000 2>'$WORK/stderr' &
   pid=\$!
-  sleep 2.5
+  sleep 11.5
   xwd -root -silent > '$WORK/screen.xwd'
   wait \$pid
 "
@@ -21,9 +21,8 @@ if [ "$colours" -lt 500 ]; then
   cat "$WORK/stderr"
   exit 1
 fi
-# The sky is at the top, the meadow at the bottom.
-top=$(convert "$WORK/screen.png" -crop 1x1+640+300 -format '%[fx:int(255*b)]' info:)
-bottom=$(convert "$WORK/screen.png" -crop 1x1+100+700 -format '%[fx:int(255*g)]' info:)
-[ "$top" -gt 200 ] || { echo "no sky at the top (blue $top)"; exit 1; }
-[ "$bottom" -gt 120 ] || { echo "no meadow at the bottom (green $bottom)"; exit 1; }
+# After the credits the day sky is at the top (blue, not the credits' cream).
+blue=$(convert "$WORK/screen.png" -crop 1x1+900+30 -format '%[fx:int(255*b)]' info:)
+red=$(convert "$WORK/screen.png" -crop 1x1+900+30 -format '%[fx:int(255*r)]' info:)
+[ "$blue" -gt 200 ] && [ "$red" -lt 200 ] || { echo "no day sky at the top (red $red, blue $blue)"; exit 1; }
 echo "window ok: $colours colours"

@@ -4,8 +4,9 @@
 namespace pimko {
 
 // The catcher game's screen; its game comes with its own pieces.
-class CatcherScreen : public Screen {
+class CatcherScreen : public GameScreen {
 public:
+    CatcherScreen() { game_name = "catcher"; }
     std::string className() const override { return "CatcherScreen"; }
 };
 

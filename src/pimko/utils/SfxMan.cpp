@@ -46,8 +46,17 @@ SfxMan::SfxMan()
     for (const Entry& e : SOUNDS) lib_.group(e.group).registerSound(e.id, e.asset);
 }
 
+// A loop that already plays is not started over (that would be heard as a
+// jump); it is brought to the volume asked for.
 void SfxMan::startLoop(const char* id, double volume) {
     ++*bg_generation_;
+    bool fadingOut = bg_stop_pending_;
+    bg_stop_pending_ = false;
+    auto* s = app.sound(id);
+    if (s && s->isPlaying()) {
+        if (fadingOut || s->volume() != volume) s->fade(volume);
+        return;
+    }
     app.loop(id, volume);
 }
 
@@ -56,8 +65,13 @@ void SfxMan::crossTo(const char* from, const char* to) {
         old->fade(0);
         old->stop();
     }
+    auto* s = app.sound(to);
+    if (s && s->isPlaying()) {
+        startLoop(to, BACKGROUND_VOLUME);
+        return;
+    }
     startLoop(to, 0);
-    if (auto* s = app.sound(to)) s->fade(BACKGROUND_VOLUME);
+    if (s) s->fade(BACKGROUND_VOLUME);
 }
 
 void SfxMan::playCurrentDaytimeLoop() {
@@ -86,17 +100,20 @@ void SfxMan::forceDayLoop() {
     if (Config::CURRENT_DAYTIME == Config::NIGHT) crossTo("loop_night", "loop_day");
 }
 
+// Stopping is always allowed: the settings panel switches music off first
+// and then asks for the stop.
 void SfxMan::stopBgSounds() {
-    if (!Config::CAN_PLAY_BG_SOUND) return;
     app.fadeAll(0);
+    bg_stop_pending_ = true;
     std::weak_ptr<unsigned> gen = bg_generation_;
     unsigned at = *bg_generation_;
-    SoundGroup* group = &app;
-    Context::current().scheduler().setTimeout(BG_STOP_DELAY, [gen, at, group] {
+    Context::current().scheduler().setTimeout(BG_STOP_DELAY, [this, gen, at] {
         auto g = gen.lock();
         // Skipped when a loop was started since: switching music back on
         // within the fade must leave that loop playing.
-        if (g && *g == at) group->stopAll();
+        if (!g || *g != at) return;
+        bg_stop_pending_ = false;
+        app.stopAll();
     });
 }
 

@@ -65,6 +65,8 @@ private:
     platform::SoundLibrary& lib_;
     // A loop started after stopBgSounds outlives its pending stop.
     std::shared_ptr<unsigned> bg_generation_ = std::make_shared<unsigned>(0);
+    // The app group is fading out towards a stop.
+    bool bg_stop_pending_ = false;
 };
 
 }  // namespace pimko

@@ -1,0 +1,98 @@
+#include "pimko/screens/home_screen/Sky.h"
+
+#include <cmath>
+
+#include "pimko/Config.h"
+
+namespace pimko {
+
+namespace {
+constexpr double kPi = 3.14159265358979;
+}
+
+LayerClip::LayerClip(const std::string& symbol, int frames, Motion motion, double phase)
+    : motion_(motion), phase_(phase) {
+    name = symbol;
+    art = platform::Bitmap::fromSymbol(symbol);
+    addChild(art);
+    setTotalFrames(frames);
+    frameEntered(1);
+}
+
+void LayerClip::frameEntered(int frame) {
+    double t = 2 * kPi * (frame - 1) / totalFrames() + phase_;
+    if (motion_ == Motion::drift)
+        art->setX(36 * std::sin(t));
+    else
+        art->setAlpha(0.55 + 0.45 * std::sin(t));
+}
+
+template <typename Base>
+void ClipLayers<Base>::stopAll() {
+    for (int i = 0; i < this->numChildren(); ++i)
+        if (auto c = std::dynamic_pointer_cast<platform::Clip>(this->getChildAt(i))) c->stop();
+}
+
+template <typename Base>
+void ClipLayers<Base>::playAll() {
+    for (int i = 0; i < this->numChildren(); ++i)
+        if (auto c = std::dynamic_pointer_cast<platform::Clip>(this->getChildAt(i))) c->play();
+}
+
+template class ClipLayers<Resizer>;
+
+Clouds::Clouds() {
+    name = "clouds";
+    mouseEnabled = false;
+    mouseChildren = false;
+    // One slow sway every 24 s.
+    addChild(std::make_shared<LayerClip>("clouds", 720, LayerClip::Motion::drift, 0));
+    options["proportional_from_original"] = true;
+    oversize = true;
+    options["align_top"] = true;
+    options["align_exact_right"] = true;
+    play();
+}
+
+Stars::Stars() {
+    name = "stars";
+    mouseEnabled = false;
+    mouseChildren = false;
+    // Two fields glowing in turn, so some stars are always brightening.
+    addChild(std::make_shared<LayerClip>("stars", 90, LayerClip::Motion::twinkle, 0));
+    auto second = std::make_shared<LayerClip>("stars", 70, LayerClip::Motion::twinkle, kPi);
+    second->art->setFrame(2);
+    addChild(second);
+    options["proportional_from_original"] = true;
+    oversize = true;
+    options["afterResize"] = [this] { setPosition(0, 0); };
+}
+
+CloudsStatic::CloudsStatic() {
+    name = "clouds_static";
+    mouseEnabled = false;
+    mouseChildren = false;
+    options["proportional_from_original"] = true;
+    oversize = true;
+    addEventListener(platform::events::ADDED_TO_STAGE, [this](platform::Event&) {
+        bool home = parent() && parent()->name == "home_screen";
+        if (numChildren() == 0) addChild(platform::Bitmap::fromSymbol("clouds_static", home ? 2 : 1));
+        initial_x = home ? 0 : 40;
+        options[home ? "align_bottom" : "align_top"] = true;
+    });
+    options["afterResize"] = [this] { setX(initial_x); };
+}
+
+HomeLogo::HomeLogo() {
+    name = "logo";
+    mouseEnabled = false;
+    mouseChildren = false;
+    addChild(platform::Bitmap::fromSymbol("logo_home"));
+    setPosition(20, 14);
+    options["proportional_from_original"] = true;
+    oversize = true;
+    options["align_top"] = true;
+    options["align_left"] = true;
+}
+
+}  // namespace pimko

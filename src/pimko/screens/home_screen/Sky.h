@@ -1,0 +1,66 @@
+#pragma once
+#include <memory>
+#include <string>
+
+#include "pimko/toolkit/utils/Resizer.h"
+#include "platform/display/Bitmap.h"
+#include "platform/display/Clip.h"
+
+namespace pimko {
+
+// A picture on a timeline of its own that moves or glows in a loop.
+class LayerClip : public platform::Clip {
+public:
+    enum class Motion { drift, twinkle };
+    LayerClip(const std::string& symbol, int frames, Motion motion, double phase);
+    std::string className() const override { return "Clip"; }
+
+    std::shared_ptr<platform::Bitmap> art;
+
+protected:
+    void frameEntered(int frame) override;
+
+private:
+    Motion motion_;
+    double phase_;
+};
+
+// Layers of child clips, each animating on its own.
+template <typename Base>
+class ClipLayers : public Base {
+public:
+    void stopAll();
+    void playAll();
+};
+
+// The day's clouds, drifting.
+class Clouds : public ClipLayers<Resizer> {
+public:
+    Clouds();
+    std::string className() const override { return "Clouds"; }
+};
+
+// The night's stars, twinkling.
+class Stars : public ClipLayers<Resizer> {
+public:
+    Stars();
+    std::string className() const override { return "Stars"; }
+};
+
+// Still clouds: low over the horizon at night on the home screen, along the
+// top of the game screens.
+class CloudsStatic : public ResizerSprite {
+public:
+    CloudsStatic();
+    std::string className() const override { return "CloudsStatic"; }
+    int initial_x = 0;
+};
+
+// The app's title, top left of the home screen.
+class HomeLogo : public ResizerSprite {
+public:
+    HomeLogo();
+    std::string className() const override { return "Logo"; }
+};
+
+}  // namespace pimko

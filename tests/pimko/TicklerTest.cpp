@@ -1,0 +1,461 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <unistd.h>
+
+#include "pimko/Config.h"
+#include "pimko/PimkoApp.h"
+#include "pimko/PimkoMain.h"
+#include "pimko/screens/HomeScreen.h"
+#include "pimko/screens/home_screen/CenteredButtons.h"
+#include "pimko/screens/home_screen/Icons.h"
+#include "pimko/screens/home_screen/Pimko.h"
+#include "pimko/screens/home_screen/Tickler.h"
+#include "pimko/screens/home_screen/tickler/Feather.h"
+#include "pimko/screens/home_screen/tickler/TicklerPimko.h"
+#include "pimko/utils/SfxMan.h"
+#include "pimko/utils/Storage.h"
+#include "platform/Context.h"
+#include "platform/driver/Dump.h"
+#include "platform/sound/FakeSoundLibrary.h"
+
+namespace fs = std::filesystem;
+using pimko::Config;
+using pimko::Feather;
+using pimko::Storage;
+using pimko::Tickler;
+using pimko::TicklerPimko;
+using platform::Point;
+
+namespace {
+
+// The whole app on virtual time, on the home screen by day, its rings settled.
+class TicklerGame : public testing::Test {
+protected:
+    void SetUp() override { startApp(1280, 720); }
+    void TearDown() override { stopApp(); }
+
+    void startApp(int w, int h) {
+        data_ = fs::temp_directory_path() / ("pimko-tickler-" + std::to_string(getpid()) + "-" +
+                                             testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(data_);
+        ctx_ = std::make_unique<platform::Context>(platform::Context::Options{PIMKO_ASSET_DIR, data_, w, h, 1});
+        ctx_->setSound(std::make_unique<platform::FakeSoundLibrary>(ctx_->scheduler(),
+                                                                    fs::path(PIMKO_ASSET_DIR) / "sounds"));
+        ctx_->clock().setLocalIso("2026-12-23T12:00:00");
+        app_ = std::make_unique<pimko::PimkoApp>();
+        app_->start(*ctx_);
+        // Credits, the fade-in and the staggered ring animations.
+        wait(9400 + 3300);
+        ASSERT_TRUE(home().visible());
+    }
+    void stopApp() {
+        app_.reset();
+        ctx_.reset();
+        Config::reset();
+        fs::remove_all(data_);
+    }
+
+    void wait(std::int64_t ms) { ctx_->scheduler().advance(ms); }
+    pimko::HomeScreen& home() {
+        return *std::static_pointer_cast<pimko::HomeScreen>(app_->main()->screen("home_screen"));
+    }
+    Tickler& tickler() { return *home().tickler; }
+    Feather& feather() { return *tickler().feather; }
+    pimko::CircularBtn& meter() { return *home().centered_buttons->btn_tickler; }
+    platform::Stage& stage() { return ctx_->stage(); }
+    pimko::SfxMan& sfx() { return *app_->main()->sfx; }
+
+    // The ring shows exactly p, with no animation running.
+    void showMeter(double p) {
+        meter().removeTweens();
+        meter().pos.percent = p;
+    }
+    void start(double p) {
+        showMeter(p);
+        home().initTickler();
+    }
+    // The driver's dump entry of an object.
+    nlohmann::json dumped(const platform::DisplayObject& o) { return platform::dumpEntry(o); }
+    double stored(const std::string& key) { return Storage::_get(key).get<double>(); }
+
+    // Presses on the feather's plume, away from its tip.
+    void press() {
+        Point grip = feather().localToGlobal({60, 40});
+        Point tip = feather().localToGlobal(Feather::TIP);
+        grip_ = {grip.x - tip.x, grip.y - tip.y};
+        stage().pointerDown(grip.x, grip.y);
+    }
+    // Moves the pointer so that a dragged feather's tip lands on p.
+    void moveTipTo(Point p) { stage().pointerMove(p.x + grip_.x, p.y + grip_.y); }
+    void release() {
+        Point at = stage().pointer();
+        stage().pointerUp(at.x, at.y);
+    }
+    // One qualifying move: the tip on the middle of the belly patch.
+    void tickle() {
+        Point p = belly();
+        tickleAt_ = !tickleAt_;
+        moveTipTo({p.x + (tickleAt_ ? 1 : -1), p.y});
+    }
+    Point belly() { return tickler().area_1->localToGlobal({64, 44}); }
+    Point besideBelly() { return tickler().area_1->localToGlobal({190, 44}); }
+
+    std::vector<std::string> ticklerSounds() {
+        std::vector<std::string> ids;
+        for (const auto& s : ctx_->sound()->playing())
+            if (s.group == "tickler") ids.push_back(s.id);
+        return ids;
+    }
+    // Times of the tickle group's stopAll requests.
+    std::vector<std::int64_t> ticklerStops() {
+        std::vector<std::int64_t> t;
+        for (const auto& e : ctx_->sound()->log())
+            if (e.group == "tickler" && e.action == "stopAll") t.push_back(e.t);
+        return t;
+    }
+
+    fs::path data_;
+    std::unique_ptr<platform::Context> ctx_;
+    std::unique_ptr<pimko::PimkoApp> app_;
+    Point grip_;
+    bool tickleAt_ = false;
+};
+
+TEST_F(TicklerGame, TheCharactersStandWhereTheDayCharacterStands) {
+    struct Size {
+        int w, h;
+    } sizes[] = {{1280, 720}, {1920, 1080}, {960, 540}, {1600, 720}, {1024, 768}};
+    for (const Size& s : sizes) {
+        SCOPED_TRACE(std::to_string(s.w) + "x" + std::to_string(s.h));
+        stopApp();
+        startApp(s.w, s.h);
+        // The day character stands on whole pixels.
+        Point day = home().pimko_day->localToGlobal({0, 0});
+        for (const auto& p : {tickler().pimko_1, tickler().pimko_2, tickler().pimko_3}) {
+            Point feet = p->localToGlobal({0, 0});
+            EXPECT_NEAR(feet.x, day.x, 1) << p->name;
+            EXPECT_NEAR(feet.y, day.y, 1) << p->name;
+        }
+        // The feather may roam the tickler's whole box, in its own coordinates.
+        EXPECT_EQ(feather().bounds.w, Tickler::WIDTH);
+        EXPECT_EQ(feather().bounds.h, Tickler::HEIGHT);
+    }
+}
+
+TEST_F(TicklerGame, TheGameStartsInTheStageOfTheFractionShown) {
+    struct Case {
+        double shown;
+        int stage;
+    } cases[] = {{0, 1}, {0.3333, 1}, {0.34, 2}, {0.6666, 2}, {0.67, 3}, {0.99, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        start(c.shown);
+        EXPECT_EQ(home().state(), "tickle");
+        EXPECT_EQ(tickler().current_area, c.stage);
+        EXPECT_EQ(sfx().current_tickler_sound, c.stage);
+        const std::shared_ptr<TicklerPimko> stages[] = {tickler().pimko_1, tickler().pimko_2, tickler().pimko_3};
+        for (int s = 1; s <= 3; ++s) EXPECT_EQ(stages[s - 1]->visible(), s == c.stage) << s;
+        EXPECT_EQ(tickler().currentStagePimko(), stages[c.stage - 1]);
+        EXPECT_EQ(dumped(tickler())["current_area"], c.stage);
+        EXPECT_FALSE(tickler().currentStagePimko()->isPlaying());
+        // The feather waits at the middle of the area's right edge.
+        const auto& area = *tickler().area_1;
+        EXPECT_EQ(feather().x(), area.x() + area.width());
+        EXPECT_EQ(feather().y(), area.y() + area.height() / 2);
+        EXPECT_TRUE(feather().visible());
+        Point tip = feather().localToGlobal(Feather::TIP);
+        EXPECT_FALSE(area.hitTestPoint(tip.x, tip.y, true));  // off the belly until dragged
+        home().endTickler();
+        EXPECT_FALSE(tickler().visible());
+        for (const auto& p : {tickler().pimko_1, tickler().pimko_2, tickler().pimko_3}) EXPECT_FALSE(p->visible());
+    }
+}
+
+TEST_F(TicklerGame, TheStageOfATickleIsTakenBeforeItsGain) {
+    struct Case {
+        double shown;
+        int stage;
+    } cases[] = {{0.33, 1}, {0.3333333333333333, 2}, {0.66, 2}, {0.6667, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        start(0);
+        press();
+        ASSERT_TRUE(feather().mouse_down);
+        showMeter(c.shown);
+        tickle();
+        EXPECT_EQ(tickler().current_area, c.stage);
+        EXPECT_TRUE(tickler().currentStagePimko()->visible());
+        EXPECT_EQ(tickler().pimko_1->visible(), c.stage == 1);
+        // The laugh of the new stage, read after the gain.
+        EXPECT_EQ(ticklerSounds(), std::vector<std::string>{"stage" + std::to_string(c.stage)});
+        wait(800);
+        EXPECT_NEAR(meter().getPercent(), c.shown + 0.01, 1e-9);
+        release();
+        home().endTickler();
+    }
+}
+
+TEST_F(TicklerGame, GainsStartFromTheFractionShownSoQuickMovesAddLess) {
+    start(0.2);
+    press();
+    tickle();
+    wait(100);
+    tickle();
+    wait(800);
+    // The second gain started from where the first animation had got to.
+    EXPECT_GT(meter().getPercent(), 0.21);
+    EXPECT_LT(meter().getPercent(), 0.22);
+    double before = meter().getPercent();
+    tickle();
+    wait(800);
+    EXPECT_NEAR(meter().getPercent(), before + 0.01, 1e-9);
+}
+
+TEST_F(TicklerGame, ATickleThatFillsTheMeterEndsTheGameAndStoresOne) {
+    start(0.995);
+    press();
+    tickle();
+    EXPECT_EQ(home().state(), "menu");
+    EXPECT_FALSE(tickler().visible());
+    EXPECT_FALSE(feather().visible());
+    EXPECT_FALSE(feather().mouse_down);
+    EXPECT_FALSE(home().btn_prev->visible());
+    EXPECT_TRUE(home().pimko_day->visible());
+    EXPECT_DOUBLE_EQ(stored("tickler"), 1);
+    EXPECT_DOUBLE_EQ(stored("tickler_timestamp"), static_cast<double>(ctx_->clock().epochMs()));
+    EXPECT_TRUE(tickler().decaying());
+    // The laugh of the last move is cut by the feather's delayed stop.
+    std::int64_t ended = ctx_->scheduler().now();
+    EXPECT_FALSE(ticklerSounds().empty());
+    wait(199);
+    EXPECT_FALSE(ticklerSounds().empty());
+    wait(1);
+    EXPECT_TRUE(ticklerSounds().empty());
+    EXPECT_EQ(ticklerStops().back(), ended + Feather::SFX_STOP_DELAY);
+    wait(600);
+    EXPECT_DOUBLE_EQ(meter().getPercent(), 1);
+    // Further moves of the pointer tickle nobody.
+    moveTipTo(belly());
+    wait(800);
+    EXPECT_DOUBLE_EQ(meter().getPercent(), 1);
+}
+
+TEST_F(TicklerGame, TheBackButtonStoresTheFractionShownAndRestartsTheDecay) {
+    start(0.5);
+    wait(30000);  // no decay during the game
+    EXPECT_DOUBLE_EQ(meter().getPercent(), 0.5);
+    EXPECT_FALSE(tickler().decaying());
+    const auto& prev = *home().btn_prev;
+    ASSERT_TRUE(prev.visible());
+    platform::Rect box = prev.localBounds();
+    Point centre = prev.localToGlobal({box.x + box.w / 2, box.y + box.h / 2});
+    stage().pointerDown(centre.x, centre.y);
+    stage().pointerUp(centre.x, centre.y);
+    EXPECT_EQ(home().state(), "menu");
+    EXPECT_DOUBLE_EQ(stored("tickler"), 0.5);
+    const double endedAt = static_cast<double>(ctx_->clock().epochMs());
+    EXPECT_DOUBLE_EQ(stored("tickler_timestamp"), endedAt);
+    EXPECT_TRUE(tickler().decaying());
+    wait(9999);
+    EXPECT_DOUBLE_EQ(stored("tickler"), 0.5);
+    wait(1);
+    EXPECT_NEAR(stored("tickler"), 0.4, 1e-9);
+    EXPECT_DOUBLE_EQ(stored("tickler_timestamp"), endedAt + 10000);
+    wait(800);
+    EXPECT_NEAR(meter().getPercent(), 0.4, 1e-9);
+}
+
+TEST_F(TicklerGame, MovesOffTheAreaOrWithoutAPressAddNothing) {
+    struct Case {
+        const char* what;
+        bool pressed;
+        bool onBelly;
+    } cases[] = {{"tip beside the belly", true, false}, {"no press", false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        start(0.4);
+        Point tip = feather().localToGlobal(Feather::TIP);
+        Point grip = feather().localToGlobal({60, 40});
+        grip_ = {grip.x - tip.x, grip.y - tip.y};
+        if (c.pressed) press();
+        for (int i = 0; i < 5; ++i) {
+            Point p = c.onBelly ? belly() : besideBelly();
+            moveTipTo({p.x, p.y + i});
+            wait(40);
+        }
+        EXPECT_DOUBLE_EQ(meter().getPercent(), 0.4);
+        EXPECT_FALSE(tickler().pimko_2->isPlaying());
+        EXPECT_TRUE(ticklerSounds().empty());
+        EXPECT_EQ(feather().currentFrame(), 1);
+        if (c.pressed) release();
+        home().endTickler();
+    }
+}
+
+TEST_F(TicklerGame, LeavingTheAreaLetsTheCharacterFinishItsCycleAndStopsTheLaugh) {
+    start(0);
+    auto& pimko = *tickler().pimko_1;
+    int finished = 0;
+    pimko.addEventListener(TicklerPimko::MOVEMENT_FINISHED, [&](platform::Event&) { ++finished; });
+    press();
+    tickle();
+    EXPECT_TRUE(pimko.isPlaying());
+    EXPECT_TRUE(feather().isPlaying());
+    EXPECT_EQ(ticklerSounds(), std::vector<std::string>{"stage1"});
+    for (int i = 0; i < 7; ++i) ctx_->scheduler().advanceFrame();
+    int at = pimko.currentFrame();
+    ASSERT_GT(at, 2);
+    moveTipTo(besideBelly());
+    EXPECT_TRUE(ticklerSounds().empty());
+    EXPECT_TRUE(pimko.stop_at_first);
+    // On to the end of the cycle, round to frame 1, into frame 2: settled.
+    for (int f = at; f < pimko.totalFrames() + 1; ++f) {
+        ctx_->scheduler().advanceFrame();
+        EXPECT_TRUE(pimko.isPlaying());
+    }
+    ctx_->scheduler().advanceFrame();
+    EXPECT_EQ(pimko.currentFrame(), 1);
+    EXPECT_FALSE(pimko.isPlaying());
+    EXPECT_EQ(finished, 1);
+    EXPECT_FALSE(feather().isPlaying());
+    EXPECT_EQ(feather().currentFrame(), 1);
+}
+
+TEST_F(TicklerGame, ReleaseFreezesTheFeatherAndHideReturnsItToFrameOne) {
+    start(0);
+    press();
+    tickle();
+    for (int i = 0; i < 5; ++i) ctx_->scheduler().advanceFrame();
+    int frozen = feather().currentFrame();
+    ASSERT_NE(frozen, 1);
+    release();
+    EXPECT_FALSE(feather().mouse_down);
+    EXPECT_FALSE(feather().isPlaying());
+    EXPECT_TRUE(ticklerSounds().empty());
+    EXPECT_TRUE(tickler().pimko_1->stop_at_first);
+    wait(1000);
+    EXPECT_EQ(feather().currentFrame(), frozen);
+    // Released, the feather no longer follows the pointer.
+    Point at = {feather().x(), feather().y()};
+    stage().pointerMove(10, 10);
+    EXPECT_EQ(feather().x(), at.x);
+    EXPECT_EQ(feather().y(), at.y);
+
+    std::int64_t ended = ctx_->scheduler().now();
+    home().endTickler();
+    EXPECT_EQ(feather().currentFrame(), 1);
+    EXPECT_FALSE(feather().isPlaying());
+    EXPECT_FALSE(feather().visible());
+    wait(Feather::SFX_STOP_DELAY);
+    EXPECT_EQ(ticklerStops().back(), ended + Feather::SFX_STOP_DELAY);
+}
+
+TEST_F(TicklerGame, TheFeatherIsDraggedWithItsGrabOffsetInsideItsBounds) {
+    start(0);
+    Point grip = feather().localToGlobal({60, 40});
+    double x0 = feather().x(), y0 = feather().y();
+    stage().pointerDown(grip.x, grip.y);
+    stage().pointerMove(grip.x - 30, grip.y + 12);
+    EXPECT_DOUBLE_EQ(feather().x(), x0 - 30);
+    EXPECT_DOUBLE_EQ(feather().y(), y0 + 12);
+    stage().pointerMove(-500, -500);
+    EXPECT_DOUBLE_EQ(feather().x(), 0);
+    EXPECT_DOUBLE_EQ(feather().y(), 0);
+    stage().pointerMove(5000, 5000);
+    EXPECT_DOUBLE_EQ(feather().x(), Tickler::WIDTH);
+    EXPECT_DOUBLE_EQ(feather().y(), Tickler::HEIGHT);
+    release();
+}
+
+TEST_F(TicklerGame, ArrivalsNeverMakeTheMeterFallFaster) {
+    showMeter(0.8);
+    for (int i = 0; i < 5; ++i) tickler().setupTimer();
+    wait(10000);
+    EXPECT_NEAR(stored("tickler"), 0.7, 1e-9);
+    wait(800);
+    // A later arrival begins a new period.
+    wait(4200);
+    tickler().setupTimer();
+    wait(9999);
+    EXPECT_NEAR(stored("tickler"), 0.7, 1e-9);
+    wait(1);
+    EXPECT_NEAR(stored("tickler"), 0.6, 1e-9);
+}
+
+TEST_F(TicklerGame, ADecayTickAtFiveHundredthsEmptiesTheMeterAndStops) {
+    showMeter(0.05);
+    tickler().setupTimer();
+    wait(10000);
+    EXPECT_DOUBLE_EQ(stored("tickler"), 0);
+    EXPECT_FALSE(tickler().decaying());
+    const double stamp = stored("tickler_timestamp");
+    wait(30000);
+    EXPECT_DOUBLE_EQ(stored("tickler_timestamp"), stamp);
+    EXPECT_DOUBLE_EQ(meter().getPercent(), 0);
+    tickler().setupTimer();
+    EXPECT_TRUE(tickler().decaying());
+}
+
+TEST_F(TicklerGame, BlinkLeavesTheFeatherFullyShownAfterASecond) {
+    start(0);
+    // Every 200 ms from the blink's start.
+    const double expected[] = {0, 1, 0, 1, 0, 1, 1, 1};
+    for (double from : {0.0, 0.4, 1.0}) {
+        SCOPED_TRACE(from);
+        feather().setAlpha(from);
+        feather().blink();
+        for (double a : expected) {
+            EXPECT_EQ(feather().alpha(), a);
+            wait(200);
+        }
+    }
+    // A blink started during another starts over.
+    feather().blink();
+    wait(600);
+    feather().blink();
+    wait(800);
+    EXPECT_EQ(feather().alpha(), 0);
+    wait(200);
+    EXPECT_EQ(feather().alpha(), 1);
+}
+
+TEST_F(TicklerGame, StageCharactersPlayForthAndBackAndSettleOnTheirRestPose) {
+    struct Case {
+        std::shared_ptr<TicklerPimko> pimko;
+        int keys;
+    } cases[] = {{tickler().pimko_1, 4}, {tickler().pimko_2, 5}, {tickler().pimko_3, 6}};
+    start(0);
+    for (const Case& c : cases) {
+        auto& p = *c.pimko;
+        SCOPED_TRACE(p.name);
+        ASSERT_EQ(p.flv->totalFrames(), c.keys);
+        ASSERT_EQ(p.totalFrames(), (2 * c.keys - 2) * TicklerPimko::HOLD);
+        p.show();
+        p.initMovement();
+        std::vector<int> shown;
+        for (int f = 0; f < p.totalFrames(); ++f) {
+            shown.push_back(p.flv->frame());
+            ctx_->scheduler().advanceFrame();
+        }
+        // Up through every picture and back down, each held HOLD frames.
+        std::vector<int> want;
+        for (int k = 1; k <= c.keys; ++k) want.insert(want.end(), TicklerPimko::HOLD, k);
+        for (int k = c.keys - 1; k >= 2; --k) want.insert(want.end(), TicklerPimko::HOLD, k);
+        EXPECT_EQ(shown, want);
+        // A second cycle goes on while the flag is clear.
+        ctx_->scheduler().advanceFrame();
+        EXPECT_EQ(p.currentFrame(), 2);
+        EXPECT_TRUE(p.isPlaying());
+        p.stopMovement();
+        while (p.isPlaying() && p.currentFrame() != 1) ctx_->scheduler().advanceFrame();
+        ctx_->scheduler().advanceFrame();
+        EXPECT_EQ(p.currentFrame(), 1);
+        EXPECT_EQ(p.flv->frame(), 1);
+        EXPECT_FALSE(p.isPlaying());
+        p.hide();
+    }
+}
+
+}  // namespace
