@@ -43,7 +43,9 @@ HomeScreen::HomeScreen() {
     btn_next = std::make_shared<IconNext>();
     for (const std::shared_ptr<platform::DisplayObject>& piece :
          std::initializer_list<std::shared_ptr<platform::DisplayObject>>{
-             stars, clouds, clouds_static, planet_rocket, grass_left, grass_right, pimko_night, pimko_day, logo,
+             // The title sits behind the characters: on a wide phone the
+             // night character's cap reaches up to it.
+             stars, clouds, clouds_static, logo, planet_rocket, grass_left, grass_right, pimko_night, pimko_day,
              centered_buttons, tickler, btn_settings, btn_prev, btn_next})
         addChild(piece);
 
