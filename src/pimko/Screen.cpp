@@ -5,6 +5,7 @@
 
 #include "pimko/Config.h"
 #include "pimko/PimkoMain.h"
+#include "pimko/utils/SfxMan.h"
 #include "platform/Context.h"
 
 namespace pimko {
@@ -33,6 +34,11 @@ void Screen::hide(Callback after, Callback before) {
         if (auto self = weak.lock()) self->setVisible(false);
         if (after) after();
     });
+}
+
+void GameScreen::show(Callback after, Callback before) {
+    if (PimkoMain* m = main(); m && m->sfx) m->sfx->forceDayLoop();
+    Screen::show(std::move(after), std::move(before));
 }
 
 void Screen::hardShow() {

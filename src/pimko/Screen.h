@@ -38,6 +38,8 @@ public:
 class GameScreen : public Screen {
 public:
     std::string className() const override { return "GameScreen"; }
+    // Every game plays with the day loop, switched to on the way in.
+    void show(Callback after = nullptr, Callback before = nullptr) override;
     // The progress key: "catcher", "memory" or "jumper".
     std::string game_name;
 

@@ -14,6 +14,7 @@
 #include "pimko/utils/Storage.h"
 #include "platform/Context.h"
 #include "platform/sound/FakeSoundLibrary.h"
+#include "platform/sound/SoundLibrary.h"
 #include "platform/store/KeyValueStore.h"
 
 namespace fs = std::filesystem;
@@ -253,6 +254,26 @@ TEST_F(AppShell, DeactivationSilencesEveryGroupAndActivationBringsTheLoopBack) {
     EXPECT_EQ(soundLog(*ctx_, from),
               (std::vector<std::string>{"app/* stopAll 0", "tickler/* stopAll 0", "catcher/* stopAll 0",
                                         "memory/* stopAll 0", "jumper/* stopAll 0", "app/loop_day loop 0.4"}));
+}
+
+TEST_F(AppShell, AtNightGamesPlayTheDayLoopAndHomeFadesTheNightLoopBackUp) {
+    restart("2026-12-23T22:00:00");
+    startUp();
+    std::size_t from = ctx_->sound()->log().size();
+    main().navigate(std::string("jumper"));
+    wait(400);  // the home screen has faded out; the game comes in
+    EXPECT_EQ(soundLog(*ctx_, from),
+              (std::vector<std::string>{"app/loop_night fade 0", "app/loop_night stop 0", "app/loop_day loop 0",
+                                        "app/loop_day fade 0.4"}));
+    wait(1000);
+    from = ctx_->sound()->log().size();
+    back();
+    wait(1000);
+    EXPECT_EQ(soundLog(*ctx_, from),
+              (std::vector<std::string>{"app/loop_day fade 0", "app/loop_day stop 0", "app/loop_night loop 0",
+                                        "app/loop_night fade 0.4"}));
+    EXPECT_EQ(ctx_->sound()->playing(),
+              (std::vector<platform::SoundLibrary::Playing>{{"app", "loop_night", 0.4}}));
 }
 
 TEST_F(AppShell, TheLoopFollowsTheHourOnlyOnTheHomeScreenWhileActive) {

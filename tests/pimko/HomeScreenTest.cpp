@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "WholeApp.h"
+
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -28,47 +30,16 @@ using pimko::PimkoMain;
 
 namespace {
 
-// The whole app with a stored record, on virtual time.
-class Home : public testing::Test {
+class Home : public WholeApp {
 protected:
-    static constexpr std::int64_t kShown = 9400;  // the home screen has faded in
+    static constexpr std::int64_t kShown = kHomeShown;
 
-    void TearDown() override {
-        app_.reset();
-        ctx_.reset();
-        Config::reset();
-    }
     void start(const char* clock, const nlohmann::json& record = nlohmann::json::object(), int w = 1280,
                int h = 720) {
-        app_.reset();
-        ctx_.reset();
-        Config::reset();
-        data_ = fs::temp_directory_path() / ("pimko-home-" + std::to_string(getpid()));
-        fs::remove_all(data_);
-        fs::create_directories(data_);
-        ctx_ = std::make_unique<platform::Context>(platform::Context::Options{PIMKO_ASSET_DIR, data_, w, h, 1});
-        ctx_->clock().setLocalIso(clock);
-        if (!record.empty()) {
-            nlohmann::json r = record;
-            // Stored now, so no tickle decay is due at start.
-            r["tickler_timestamp"] = static_cast<double>(ctx_->clock().epochMs());
-            std::ofstream(data_ / (Config::STORAGE_NAME + ".json")) << r.dump();
-        }
-        app_ = std::make_unique<pimko::PimkoApp>();
-        app_->start(*ctx_);
+        WholeApp::start(w, h, clock, record);
     }
-    PimkoMain& main() { return *app_->main(); }
     HomeScreen& home() { return *std::dynamic_pointer_cast<HomeScreen>(main().screen("home_screen")); }
     pimko::CenteredButtons& row() { return *home().centered_buttons; }
-    void wait(std::int64_t ms) { ctx_->scheduler().advance(ms); }
-    void waitUntil(std::int64_t t) { wait(t - ctx_->scheduler().now()); }
-    void tap(platform::DisplayObject& o) {
-        platform::Rect r = o.localBounds();
-        platform::Point p = o.localToGlobal({r.x + r.w / 2, r.y + r.h / 2});
-        ctx_->stage().pointerDown(p.x, p.y);
-        wait(50);
-        ctx_->stage().pointerUp(p.x, p.y);
-    }
     std::string current() {
         auto s = main().currentScreen();
         return s ? s->name : "";
@@ -78,10 +49,6 @@ protected:
         main().popup->dumpPopup(j);
         return j["content"].is_string() ? j["content"].get<std::string>() : "";
     }
-
-    fs::path data_;
-    std::unique_ptr<platform::Context> ctx_;
-    std::unique_ptr<pimko::PimkoApp> app_;
 };
 
 TEST_F(Home, RingsFillOneAfterAnotherToTheStoredValues) {

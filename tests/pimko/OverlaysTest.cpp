@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "WholeApp.h"
+
 #include <filesystem>
 
 #include "pimko/Config.h"
@@ -30,47 +32,14 @@ using pimko::PimkoMain;
 
 namespace {
 
-// The whole app on virtual time with the shipped art.
-class Overlays : public testing::Test {
+class Overlays : public WholeApp {
 protected:
     void SetUp() override { start(1280, 720); }
-    void TearDown() override {
-        app_.reset();
-        ctx_.reset();
-        Config::reset();
-    }
-    void start(int w, int h, const char* clock = "2026-12-23T12:00:00") {
-        app_.reset();
-        ctx_.reset();
-        Config::reset();
-        data_ = fs::temp_directory_path() / ("pimko-overlays-" + std::to_string(getpid()));
-        fs::remove_all(data_);
-        ctx_ = std::make_unique<platform::Context>(platform::Context::Options{PIMKO_ASSET_DIR, data_, w, h, 1});
-        ctx_->clock().setLocalIso(clock);
-        ctx_->onExitRequest = [this] { ended_ = true; };
-        app_ = std::make_unique<pimko::PimkoApp>();
-        app_->start(*ctx_);
-    }
-    PimkoMain& main() { return *app_->main(); }
+    void start(int w, int h, const char* clock = "2026-12-23T12:00:00") { WholeApp::start(w, h, clock); }
     pimko::Intro& intro() {
         EXPECT_NE(main().intro, nullptr);
         return *main().intro;
     }
-    void wait(std::int64_t ms) { ctx_->scheduler().advance(ms); }
-    void waitUntil(std::int64_t t) { wait(t - ctx_->scheduler().now()); }
-    std::int64_t now() { return ctx_->scheduler().now(); }
-    void tap(platform::DisplayObject& o) {
-        platform::Rect r = o.localBounds();
-        platform::Point p = o.localToGlobal({r.x + r.w / 2, r.y + r.h / 2});
-        ctx_->stage().pointerDown(p.x, p.y);
-        wait(50);
-        ctx_->stage().pointerUp(p.x, p.y);
-    }
-
-    fs::path data_;
-    std::unique_ptr<platform::Context> ctx_;
-    std::unique_ptr<pimko::PimkoApp> app_;
-    bool ended_ = false;
 };
 
 TEST_F(Overlays, TheCreditsKeepTheirTimes) {

@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "DiskAudio.h"
 #include "platform/sound/MixerSoundLibrary.h"
 #include "platform/time/Scheduler.h"
 
@@ -27,6 +28,9 @@
 // the mixer writes is read back and compared with the clips themselves.
 
 namespace {
+
+using disk_audio::peakOf;
+using disk_audio::SavedEnv;
 
 namespace fs = std::filesystem;
 using platform::MixerSoundLibrary;
@@ -58,22 +62,6 @@ const ClipUse kEffects[] = {
 };
 const char* const kLoops[] = {"loop_day", "loop_night"};
 
-class SavedEnv {
-public:
-    explicit SavedEnv(const char* name) : name_(name) {
-        if (const char* v = std::getenv(name)) old_ = v;
-    }
-    ~SavedEnv() {
-        if (old_)
-            setenv(name_, old_->c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 std::uint32_t le32(const unsigned char* p) {
     return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
@@ -104,12 +92,6 @@ ClipData readClip(const std::string& asset) {
     return c;
 }
 
-int peakOf(const std::vector<std::int16_t>& s) {
-    int peak = 0;
-    for (std::int16_t x : s) peak = std::max(peak, std::abs(int(x)));
-    return peak;
-}
-
 // First and last frame with a sample above `threshold`; {-1, -1} when none.
 std::pair<std::int64_t, std::int64_t> activeSpan(const std::vector<std::int16_t>& s, int channels, int threshold) {
     std::int64_t first = -1, last = -1;
@@ -128,14 +110,9 @@ protected:
         auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         out_ = fs::temp_directory_path() /
                ("pimko_mixdisk_" + std::string(info->name()) + "_" + std::to_string(::getpid()) + ".raw");
-        setenv("SDL_AUDIODRIVER", "disk", 1);
-        setenv("SDL_DISKAUDIOFILE", out_.c_str(), 1);
-        setenv("SDL_DISKAUDIODELAY", "0", 1);
-        if (SDL_Init(SDL_INIT_AUDIO) != 0) GTEST_SKIP() << "disk audio driver unavailable: " << SDL_GetError();
+        std::string why;
+        if (!disk_audio::start(out_, &why)) GTEST_SKIP() << why;
         sdlUp_ = true;
-        const char* driver = SDL_GetCurrentAudioDriver();
-        if (!driver || std::strcmp(driver, "disk") != 0)
-            GTEST_SKIP() << "audio already runs on driver " << (driver ? driver : "(none)");
         std::string error;
         lib_ = MixerSoundLibrary::create(sched_, kSounds, &error);
         if (!lib_) GTEST_SKIP() << "disk audio device cannot open: " << error;

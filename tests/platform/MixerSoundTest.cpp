@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "DiskAudio.h"
 #include "platform/sound/MixerSoundLibrary.h"
 #include "platform/sound/WavInfo.h"
 #include "platform/time/Scheduler.h"
@@ -24,6 +25,9 @@
 // a file, written faster than real time, so the tests read what was played.
 
 namespace {
+
+using disk_audio::peakOf;
+using disk_audio::SavedEnv;
 
 namespace fs = std::filesystem;
 using platform::MixerSoundLibrary;
@@ -35,22 +39,6 @@ const fs::path kPop = PIMKO_ASSET_DIR "/sounds/demo_pop.wav";
 // What may already be mixed, or sit in stdio's buffer, when a change is made.
 constexpr std::int64_t kSlackBytes = 64 * 1024;
 
-class SavedEnv {
-public:
-    explicit SavedEnv(const char* name) : name_(name) {
-        if (const char* v = std::getenv(name)) old_ = v;
-    }
-    ~SavedEnv() {
-        if (old_)
-            setenv(name_, old_->c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 std::vector<std::int16_t> readSamples(const fs::path& p, std::int64_t from, std::int64_t to) {
     from &= ~std::int64_t(3);
@@ -62,26 +50,15 @@ std::vector<std::int16_t> readSamples(const fs::path& p, std::int64_t from, std:
     return out;
 }
 
-int peakOf(const std::vector<std::int16_t>& s) {
-    int peak = 0;
-    for (std::int16_t x : s) peak = std::max(peak, std::abs(int(x)));
-    return peak;
-}
-
 class MixerSound : public ::testing::Test {
 protected:
     void SetUp() override {
         auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         out_ = fs::temp_directory_path() / ("pimko_disk_" + std::string(info->name()) + "_" +
                                             std::to_string(::getpid()) + ".raw");
-        setenv("SDL_AUDIODRIVER", "disk", 1);
-        setenv("SDL_DISKAUDIOFILE", out_.c_str(), 1);
-        setenv("SDL_DISKAUDIODELAY", "0", 1);
-        if (SDL_Init(SDL_INIT_AUDIO) != 0) GTEST_SKIP() << "disk audio driver unavailable: " << SDL_GetError();
+        std::string why;
+        if (!disk_audio::start(out_, &why)) GTEST_SKIP() << why;
         sdlUp_ = true;
-        const char* driver = SDL_GetCurrentAudioDriver();
-        if (!driver || std::strcmp(driver, "disk") != 0)
-            GTEST_SKIP() << "audio already runs on driver " << (driver ? driver : "(none)");
         open(kSounds);
         if (!lib_) GTEST_SKIP() << "disk audio device cannot open: " << openError_;
 

@@ -19,16 +19,10 @@ mkdir -p "$WORK"
 } > "$WORK/script.txt"
 "$BIN" --headless --script "$WORK/script.txt" --data-dir "$WORK/data" --clock 2026-12-23T18:59:50 2>"$WORK/stderr" ||
   { cat "$WORK/stderr"; exit 1; }
-python3 - "$WORK" <<'PY'
+PYTHONPATH="$(dirname "$0")" python3 - "$WORK" <<'PY'
 import json, sys
+from dumps import find
 work = sys.argv[1]
-def find(node, name):
-    if node.get("name") == name:
-        return node
-    for c in node.get("children") or []:
-        r = find(c, name)
-        if r:
-            return r
 rows = []
 for s in range(7):
     d = json.load(open(f"{work}/night-{s}.json"))

@@ -33,16 +33,10 @@ mkdir -p "$WORK"
 } > "$WORK/script.txt"
 "$BIN" --headless --script "$WORK/script.txt" --data-dir "$WORK/data" --clock 2026-12-23T12:00:00 2>"$WORK/stderr" ||
   { cat "$WORK/stderr"; exit 1; }
-python3 - "$WORK" <<'PY'
+PYTHONPATH="$(dirname "$0")" python3 - "$WORK" <<'PY'
 import json, sys
+from dumps import find
 work = sys.argv[1]
-def find(node, name):
-    if node.get("name") == name:
-        return node
-    for c in node.get("children") or []:
-        r = find(c, name)
-        if r:
-            return r
 stages, after = [], []
 for n in range(5, 201, 10):
     d = json.load(open(f"{work}/stroke-{n}.json"))

@@ -5,7 +5,8 @@ BIN="$1"
 WORK="$2"
 rm -rf "$WORK"
 mkdir -p "$WORK"
-export SDL_AUDIODRIVER=dummy
+# The real mixer, writing what it plays to a file instead of a sound card.
+export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$WORK/audio.raw"
 xvfb-run -a -s "-screen 0 1280x720x24" bash -c "
   '$BIN' --data-dir '$WORK/data' --clock 2026-12-23T12:00:00 --quit-after 13000 2>'$WORK/stderr' &
   pid=\$!
@@ -25,4 +26,20 @@ fi
 blue=$(convert "$WORK/screen.png" -crop 1x1+900+30 -format '%[fx:int(255*b)]' info:)
 red=$(convert "$WORK/screen.png" -crop 1x1+900+30 -format '%[fx:int(255*r)]' info:)
 [ "$blue" -gt 200 ] && [ "$red" -lt 200 ] || { echo "no day sky at the top (red $red, blue $blue)"; exit 1; }
+# The day loop started at the stage step, about 9 s in: the mixer's output
+# after that is not silence.
+python3 - "$WORK/audio.raw" <<'PY'
+import array, sys
+data = array.array("h")
+with open(sys.argv[1], "rb") as f:
+    data.frombytes(f.read())
+if len(data) % 2:
+    data = data[:-1]
+rate = 44100 * 2  # stereo frames of 16-bit samples, as the mixer opens by default
+tail = data[rate * 10:]
+loud = sum(1 for v in tail[::97] if abs(v) > 300)
+print("audio: %.1f s written, %d loud samples after 10 s" % (len(data) / rate, loud))
+assert len(data) > rate * 10, "the mixer wrote less than 10 s"
+assert loud > 100, "silence where the day loop should play"
+PY
 echo "window ok: $colours colours"
