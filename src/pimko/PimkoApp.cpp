@@ -5,7 +5,13 @@
 #include "pimko/Config.h"
 #include "pimko/PimkoMain.h"
 #include "pimko/Screen.h"
+#include "pimko/layout/Countdown.h"
 #include "pimko/layout/Popup.h"
+#include "pimko/layout/ProgressWheelEmot.h"
+#include "pimko/layout/Settings.h"
+#include "pimko/layout/settings/ConfirmExit.h"
+#include "pimko/screens/catcher/ProgressWheel.h"
+#include "pimko/screens/home_screen/CenteredButtons.h"
 #include "pimko/utils/SfxMan.h"
 #include "pimko/utils/Storage.h"
 #include "platform/Context.h"
@@ -42,7 +48,28 @@ std::vector<std::string> PimkoApp::requiredSounds() const {
     return out;
 }
 std::vector<std::string> PimkoApp::requiredFonts() const { return {"Comfortaa-Bold"}; }
-std::vector<PimkoApp::GalleryPiece> PimkoApp::galleryPieces() const { return {}; }
+// The panels and widgets that are put together in code, as they show.
+std::vector<PimkoApp::GalleryPiece> PimkoApp::galleryPieces() const {
+    return {
+        {"panel-popup_settings", [] { return std::make_shared<Settings>(); }},
+        {"panel-settings_confirm",
+         [] {
+             auto s = std::make_shared<Settings>();
+             s->confirm->setVisible(true);
+             return s;
+         }},
+        {"panel-countdown_catcher", [] { return std::make_shared<Countdown>("catcher_popup_content"); }},
+        {"panel-countdown_memory", [] { return std::make_shared<Countdown>("memory_popup_content"); }},
+        {"widget-progress_wheel",
+         [] {
+             auto w = std::make_shared<catcher::ProgressWheel>();
+             w->setPosition(130, 130);
+             w->emot->changeTo(2);
+             return w;
+         }},
+        {"widget-btn_catcher", [] { return std::make_shared<CircularBtn>("catcher"); }},
+    };
+}
 std::string PimkoApp::storeName() const { return Config::STORAGE_NAME; }
 
 void PimkoApp::start(platform::Context& ctx) {

@@ -1,0 +1,77 @@
+// The game's own costs: start-up to the first drawn frame, one frame of the
+// home screen by day and by night (game state and drawing, software
+// renderer, 1280x720), and one progress write.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "pimko/Config.h"
+#include "pimko/PimkoApp.h"
+#include "pimko/utils/Storage.h"
+#include "platform/Context.h"
+#include "platform/driver/Canvas.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct App {
+    explicit App(const char* clock)
+        : data(fs::temp_directory_path() / "pimko-bench"),
+          ctx(platform::Context::Options{PIMKO_ASSET_DIR, data, 1280, 720, 1}),
+          canvas(1280, 720) {
+        ctx.clock().setLocalIso(clock);
+        app = std::make_unique<pimko::PimkoApp>();
+        app->start(ctx);
+    }
+    ~App() {
+        app.reset();
+        pimko::Config::reset();
+    }
+    void frame() {
+        ctx.scheduler().advanceFrame();
+        platform::renderStage(ctx.stage(), canvas.renderer());
+        SDL_RenderFlush(canvas.renderer().sdl());
+    }
+    fs::path data;
+    platform::Context ctx;
+    platform::Canvas canvas;
+    std::unique_ptr<pimko::PimkoApp> app;
+};
+
+// Construction, the store opened and the preload step reached: the
+// credits' backdrop is drawn on the third frame.
+void BM_StartUpToFirstFrame(benchmark::State& state) {
+    for (auto _ : state) {
+        App a("2026-12-23T12:00:00");
+        for (int i = 0; i < 3; ++i) a.frame();
+    }
+}
+BENCHMARK(BM_StartUpToFirstFrame)->Unit(benchmark::kMillisecond);
+
+void homeFrame(benchmark::State& state, const char* clock) {
+    App a(clock);
+    // Through the credits; every piece rasterised once.
+    for (int i = 0; i < 12 * 30; ++i) a.ctx.scheduler().advanceFrame();
+    a.frame();
+    for (auto _ : state) a.frame();
+}
+void BM_HomeFrameByDay(benchmark::State& state) { homeFrame(state, "2026-12-23T12:00:00"); }
+void BM_HomeFrameByNight(benchmark::State& state) { homeFrame(state, "2026-12-23T22:00:00"); }
+BENCHMARK(BM_HomeFrameByDay)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_HomeFrameByNight)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_ProgressWrite(benchmark::State& state) {
+    App a("2026-12-23T12:00:00");
+    double v = 0;
+    for (auto _ : state) {
+        v = v >= 1 ? 0 : v + 0.01;
+        pimko::Storage::_set(v, "catcher");
+    }
+}
+BENCHMARK(BM_ProgressWrite)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
