@@ -10,7 +10,8 @@ using platform::Context;
 
 Background::Background() {
     name = "bg";
-    addChild(platform::Bitmap::fromSymbol("background_day"));
+    day_ = platform::Bitmap::fromSymbol("background_day");
+    addChild(day_);
     night = std::make_shared<platform::Container>();
     night->name = "night";
     night->addChild(platform::Bitmap::fromSymbol("background_night"));
@@ -22,9 +23,15 @@ Background::Background() {
     options["proportional_from_original"] = true;
     oversize = true;
     options["afterResize"] = [this] { afterLayout(); };
-    addEventListener(platform::events::ADDED_TO_STAGE,
-                     [this](platform::Event&) { night->setAlpha(Config::CURRENT_DAYTIME); });
+    addEventListener(platform::events::ADDED_TO_STAGE, [this](platform::Event&) {
+        night->setAlpha(Config::CURRENT_DAYTIME);
+        showDayOnlyWhenSeen();
+    });
 }
+
+// Under a fully opaque night the day picture would be drawn for nothing: a
+// whole stage of pixels every frame.
+void Background::showDayOnlyWhenSeen() { day_->setVisible(night->alpha() < 1); }
 
 void Background::afterLayout() {
     setY(0);
@@ -35,9 +42,14 @@ void Background::changeDaytime(platform::Event*) {
     double target = Config::CURRENT_DAYTIME;
     if (night->alpha() == target) return;
     std::weak_ptr<platform::DisplayObject> weak = weak_from_this();
-    platform::tweenTo(*night, {{"alpha", target}}, Config::DAYTIME_TWEEN_TIME, Config::DAYTIME_TWEEN_TYPE, [weak] {
-        if (weak.lock() && Context::exists()) Context::current().stage().dispatchSimple(Config::BACKGROUND_CHANGED);
-    });
+    day_->setVisible(true);
+    platform::tweenTo(
+        *night, {{"alpha", target}}, Config::DAYTIME_TWEEN_TIME, Config::DAYTIME_TWEEN_TYPE,
+        [this, weak] {
+            if (!weak.lock()) return;
+            showDayOnlyWhenSeen();
+            if (Context::exists()) Context::current().stage().dispatchSimple(Config::BACKGROUND_CHANGED);
+        });
 }
 
 }  // namespace pimko

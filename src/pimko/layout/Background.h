@@ -2,6 +2,7 @@
 #include <memory>
 
 #include "pimko/toolkit/utils/Resizer.h"
+#include "platform/display/Bitmap.h"
 #include "platform/display/Container.h"
 
 namespace pimko {
@@ -22,6 +23,8 @@ public:
 
 private:
     void afterLayout();
+    void showDayOnlyWhenSeen();
+    std::shared_ptr<platform::Bitmap> day_;
 };
 
 }  // namespace pimko
