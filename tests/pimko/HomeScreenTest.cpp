@@ -107,6 +107,39 @@ TEST_F(Home, AllCompleteNeverOpensOverAGameLeftForWithinTheStagger) {
     EXPECT_FALSE(main().popup->visible());
 }
 
+TEST_F(Home, TheDeparturesCheckNeverOpensThePanelAfterAQuickReturn) {
+    start("2026-12-23T12:00:00", {{"catcher", 1}, {"tickler", 1}, {"memory", 0}, {"jumper", 1}});
+    waitUntil(kShown + 4000);
+    ASSERT_TRUE(main().popup->visible());
+    main().popup->hide();
+    wait(3000);
+    tap(*row().btn_catcher);
+    wait(1000);
+    ctx_->stage().keyDown("back");
+    wait(400 + 400);  // out of the game, into home
+    const std::int64_t in = now();
+    waitUntil(in + 2400 - 50);
+    EXPECT_FALSE(main().popup->visible());
+    waitUntil(in + 2400 + 100);
+    EXPECT_TRUE(main().popup->visible());  // the arrival's own check
+}
+
+TEST_F(Home, TheTickleButtonIsDeadWhileTheScreenFades) {
+    start("2026-12-23T12:00:00", {{"tickler", 0.5}});
+    waitUntil(kShown + 1000);
+    tap(*row().btn_catcher);
+    tap(*row().btn_tickler);  // the home screen is fading out
+    wait(1000);
+    EXPECT_EQ(current(), "catcher_screen");
+    ctx_->stage().keyDown("back");
+    wait(200);
+    tap(*row().btn_tickler);  // fading in
+    wait(3000);
+    EXPECT_EQ(home().state(), "menu");
+    EXPECT_FALSE(home().btn_prev->visible());
+    EXPECT_EQ(row().btn_catcher->alpha(), 1);
+}
+
 TEST_F(Home, AllCompleteOpensAgainOnEveryArrival) {
     start("2026-12-23T12:00:00", {{"catcher", 1}, {"tickler", 1}, {"memory", 0}, {"jumper", 1}});
     waitUntil(kShown + 4000);
@@ -170,6 +203,10 @@ TEST_F(Home, ArrivalSetsTheSceneryOfTheDaytime) {
         EXPECT_EQ(row().btn_tickler->visible(), !c.night);
         EXPECT_EQ(row().btn_memory->visible(), c.night);
         EXPECT_EQ(h.pimko_day->y(), c.night ? h.pimko_day->slideout_y : h.pimko_day->slidein_y);
+        // What does not belong lies wholly below the stage, drawing and all.
+        auto& away = c.night ? static_cast<platform::DisplayObject&>(*h.pimko_day)
+                             : static_cast<platform::DisplayObject&>(*h.pimko_night);
+        EXPECT_GE(away.boundsInParent().y, 720);
         EXPECT_EQ(h.pimko_night->y(), c.night ? h.pimko_night->slidein_y : h.pimko_night->slideout_y);
         EXPECT_EQ(h.planet_rocket->isPlaying(), c.night);
         EXPECT_EQ(h.planet_rocket->planet->isPlaying(), c.night);

@@ -226,12 +226,11 @@ TEST_F(TicklerGame, ATickleThatFillsTheMeterEndsTheGameAndStoresOne) {
     EXPECT_DOUBLE_EQ(stored("tickler"), 1);
     EXPECT_DOUBLE_EQ(stored("tickler_timestamp"), static_cast<double>(ctx_->clock().epochMs()));
     EXPECT_TRUE(tickler().decaying());
-    // The laugh of the last move is cut by the feather's delayed stop.
+    // The move that filled the meter laughs no more; the feather's delayed
+    // stop still comes.
     std::int64_t ended = ctx_->scheduler().now();
-    EXPECT_FALSE(ticklerSounds().empty());
-    wait(199);
-    EXPECT_FALSE(ticklerSounds().empty());
-    wait(1);
+    EXPECT_TRUE(ticklerSounds().empty());
+    wait(200);
     EXPECT_TRUE(ticklerSounds().empty());
     EXPECT_EQ(ticklerStops().back(), ended + Feather::SFX_STOP_DELAY);
     wait(600);

@@ -89,21 +89,28 @@ void CenteredButtons::initAnimation(bool with_delay) {
     };
     auto& scheduler = Context::current().scheduler();
     std::weak_ptr<const void> life = weak_from_this();
+    // A later call takes over: the rings and the check of an earlier one
+    // (the departure's, when the child comes straight back) are dropped.
+    const unsigned generation = ++animation_;
     std::int64_t delay = 0;
     const char* keys[] = {"catcher", "tickler", "memory", "jumper"};
     for (int i = 0; i < 4; ++i) {
         auto button = child<CircularBtn>(std::string("btn_") + keys[i]);
         double value = stored(keys[i]);
         scheduler.setTimeout(
-            delay, [button, value] { button->animateToPercent(value); }, life);
+            delay,
+            [this, generation, button, value] {
+                if (generation == animation_) button->animateToPercent(value);
+            },
+            life);
         if (with_delay && i < 3) delay += STAGGER;
     }
     double sum = stored("catcher") + stored("tickler") + stored("jumper");
     scheduler.setTimeout(
         delay,
-        [this, sum] {
+        [this, sum, generation] {
             HomeScreen* hs = home();
-            if (sum >= 3 && hs && hs->onShow()) hs->showAllCompletePopup();
+            if (generation == animation_ && sum >= 3 && hs && hs->onShow()) hs->showAllCompletePopup();
         },
         life);
 }
@@ -119,6 +126,9 @@ void CenteredButtons::gameTap(CircularBtn& button) {
 
 void CenteredButtons::ticklerTap() {
     if (disabled) return;
+    // The game is played on the home screen in view, never on one fading.
+    HomeScreen* shown = home();
+    if (!shown || !shown->onShow() || shown->alpha() < 1 || (shown->main() && shown->main()->animating)) return;
     nlohmann::json v = Storage::_get("tickler");
     double p = v.is_number() ? v.get<double>() : 0;
     if (p < 1)

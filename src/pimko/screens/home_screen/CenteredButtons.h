@@ -43,6 +43,7 @@ private:
     void gameTap(CircularBtn& button);
     void ticklerTap();
     HomeScreen* home() const;
+    unsigned animation_ = 0;
 };
 
 }  // namespace pimko

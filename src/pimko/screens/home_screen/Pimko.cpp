@@ -1,6 +1,8 @@
 #include "pimko/screens/home_screen/Pimko.h"
 
 #include "pimko/PimkoMain.h"
+#include "pimko/screens/HomeScreen.h"
+#include "pimko/screens/home_screen/CenteredButtons.h"
 #include "platform/display/Bitmap.h"
 
 namespace pimko {
@@ -46,6 +48,9 @@ PimkoNight::PimkoNight() : Pimko("pimko_night", Config::NIGHT) {
     btn_memory->setPosition(150, -95);
     addChild(btn_memory);
     btn_memory->addEventListener(platform::events::CLICK, [this](platform::Event&) {
+        // Not while the tickle game runs on the home screen: it would be left running.
+        auto* home = dynamic_cast<HomeScreen*>(parent());
+        if (home && home->centered_buttons && home->centered_buttons->disabled) return;
         if (main) main->navigate(std::string("memory"));
     });
 }

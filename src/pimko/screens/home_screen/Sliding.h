@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -21,7 +22,6 @@ public:
     void slideIn(Callback callback = nullptr) { slideTo(slidein_y, easeIn(), std::move(callback)); }
     void slideOut(Callback callback = nullptr) { slideTo(slideout_y, easeOut(), std::move(callback)); }
     void slideOutHard(Callback callback = nullptr) {
-        platform::killTweensOf(*this);
         this->setY(slideout_y);
         if (callback) callback();
     }
@@ -39,7 +39,10 @@ protected:
 
     void slidePositions() {
         slidein_y = static_cast<int>(this->y());
-        slideout_y = static_cast<int>(platform::Context::current().stage().stageHeight() + 100);
+        // Below the stage with all of the drawing, also the part above the
+        // piece's origin (the characters stand on theirs).
+        double above = std::max(0.0, this->y() - this->boundsInParent().y);
+        slideout_y = static_cast<int>(platform::Context::current().stage().stageHeight() + 100 + above);
         if (!belongs())
             slideOutHard();
         else

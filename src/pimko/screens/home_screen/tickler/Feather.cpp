@@ -99,8 +99,9 @@ void Feather::move() {
         play();
         tickler->initStagePimko();
         tickler->addStagePoints();
-        // Read after the gain: a new stage plays its own laugh.
-        if (SfxMan* s = sfx()) s->playTicklerSfx(tickler->current_area);
+        // Read after the gain: a new stage plays its own laugh. No laugh once
+        // that gain has filled the meter and ended the game.
+        if (SfxMan* s = sfx(); s && tickler->visible()) s->playTicklerSfx(tickler->current_area);
     } else {
         stop_at_first = true;
         tickler->stopStagePimko();
