@@ -33,6 +33,9 @@ PimkoMain::~PimkoMain() {
         auto& stage = Context::current().stage();
         if (deactivateListener_) stage.removeEventListener(events::DEACTIVATE, deactivateListener_);
         if (activateListener_) stage.removeEventListener(events::ACTIVATE, activateListener_);
+        stage.removeEventListener(events::DEACTIVATE, earlyDeactivate_);
+        stage.removeEventListener(events::ACTIVATE, earlyActivate_);
+        Context::current().onCloseRequest = nullptr;
     }
 }
 
@@ -50,6 +53,10 @@ void PimkoMain::init() {
     addFrameScript(STAGE_FRAME, [this] { stageStep(); });
     Config::SCALE_RATIO = static_cast<double>(ctx.stage().stageWidth()) / Config::STAGE_WIDTH;
     ctx.onCloseRequest = [this] { exitHandler(); };
+    // Sent to the background during the credits: the stage step must not
+    // then start the music and call the app active.
+    earlyDeactivate_ = ctx.stage().addEventListener(events::DEACTIVATE, [this](Event&) { platform_active_ = false; });
+    earlyActivate_ = ctx.stage().addEventListener(events::ACTIVATE, [this](Event&) { platform_active_ = true; });
     gotoAndPlay(1);
 }
 
@@ -105,9 +112,10 @@ void PimkoMain::stageStep() {
     auto& stage = Context::current().stage();
     deactivateListener_ = stage.addEventListener(events::DEACTIVATE, [this](Event&) { deactivate(); });
     activateListener_ = stage.addEventListener(events::ACTIVATE, [this](Event&) { activate(); });
-    sfx->playCurrentDaytimeLoop();
+    if (platform_active_) sfx->playCurrentDaytimeLoop();
     stage.announceResize();
-    application_active = true;
+    application_active = platform_active_;
+    if (!platform_active_) changeQuality(false);
     current_ = Shown{screen("home_screen"), nullptr};
     if (current_.screen) current_.screen->show();
 }

@@ -81,6 +81,8 @@ private:
     Shown current_, next_;
     bool placed_ = false;
     std::uint64_t deactivateListener_ = 0, activateListener_ = 0;
+    std::uint64_t earlyDeactivate_ = 0, earlyActivate_ = 0;
+    bool platform_active_ = true;
 };
 
 }  // namespace pimko

@@ -171,6 +171,30 @@ TEST_F(AppShell, DeactivationPausesOnlyGameScreensAndSetsQuality) {
     EXPECT_EQ(ctx_->stage().quality, "low");
 }
 
+TEST_F(AppShell, SentToTheBackgroundDuringTheCreditsTheAppStaysQuietUntilItComesBack) {
+    wait(2000);
+    ctx_->stage().dispatchSimple(platform::events::DEACTIVATE);
+    startUp();
+    EXPECT_EQ(current(), "home_screen");
+    EXPECT_FALSE(main().application_active);
+    EXPECT_EQ(ctx_->stage().quality, "medium");
+    EXPECT_TRUE(ctx_->sound()->playing().empty());
+    ctx_->stage().dispatchSimple(platform::events::ACTIVATE);
+    EXPECT_TRUE(main().application_active);
+    EXPECT_EQ(ctx_->stage().quality, "low");
+    EXPECT_EQ(ctx_->sound()->playing(), (std::vector<platform::SoundLibrary::Playing>{{"app", "loop_day", 0.4}}));
+}
+
+TEST_F(AppShell, TheBackKeyGoesToNoFurtherListener) {
+    startUp();
+    int others = 0;
+    ctx_->stage().addEventListener(platform::events::KEY_DOWN, [&](platform::Event&) { ++others; });
+    main().navigate(std::string("catcher"));
+    wait(1000);
+    back();
+    EXPECT_EQ(others, 0);
+}
+
 TEST_F(AppShell, TransitionOperationsStandInForScreens) {
     startUp();
     int calls = 0;

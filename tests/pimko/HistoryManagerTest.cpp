@@ -162,12 +162,12 @@ TEST_F(HistoryManagerTest, OnlyTheBackKeyIsTaken) {
     EXPECT_EQ(exits, 0);
     EXPECT_TRUE(ctx.stage().keyDown("back"));  // withheld from the platform
     EXPECT_EQ(exits, 1);
-    ASSERT_EQ(seen.size(), 3u);
+    // Other keys pass by untouched; the back key goes to no further listener.
+    ASSERT_EQ(seen.size(), 2u);
     EXPECT_EQ(seen[0].key, "a");
     EXPECT_FALSE(seen[0].prevented || seen[0].stopped);
     EXPECT_EQ(seen[1].key, "left");
     EXPECT_FALSE(seen[1].prevented || seen[1].stopped);
-    EXPECT_TRUE(seen[2].prevented && seen[2].stopped);
 }
 
 TEST_F(HistoryManagerTest, ListensOnTheStageOfItsHolder) {

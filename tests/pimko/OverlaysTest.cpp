@@ -150,6 +150,30 @@ TEST_F(Overlays, ManualCallsFinishedOnItsLastFrame) {
     EXPECT_EQ(clip->currentFrame(), 10);
 }
 
+TEST_F(Overlays, AOneFrameManualFinishesAtOnceAndAClipOutlivingItsPanelIsHarmless) {
+    auto still = std::make_shared<platform::Clip>();
+    auto one = std::make_shared<pimko::Manual>(still);
+    int finished = 0;
+    one->finished = [&] { ++finished; };
+    one->init();
+    EXPECT_EQ(finished, 1);
+
+    auto clip = std::make_shared<platform::Clip>();
+    clip->setTotalFrames(4);
+    {
+        auto m = std::make_shared<pimko::Manual>(clip);
+        main().addChild(m);
+        m->finished = [&] { ++finished; };
+        m->init();
+        main().removeChild(m.get());
+    }
+    // The clip plays on without its panel and reaches its last frame.
+    main().addChild(clip);
+    clip->gotoAndPlay(2);
+    wait(1000);
+    EXPECT_EQ(finished, 1);
+}
+
 TEST_F(Overlays, BackgroundCrossFadesOnlyOnAChangeAndSaysSoOnce) {
     waitUntil(9400);
     auto& bg = *main().bg;

@@ -126,7 +126,8 @@ void HomeScreen::arrivalSetUp() {
     pimko_day->setVisible(!night);
     if (night) {
         pimko_night->vid->gotoAndPlay(1);
-        if (m && m->sfx) m->sfx->playCurrentDaytimeLoop();
+        // Not while in the background (sent there during the credits).
+        if (m && m->sfx && m->application_active) m->sfx->playCurrentDaytimeLoop();
         planet_rocket->begin();
         stars->playAll();
         pimko_night->setY(pimko_night->slidein_y);

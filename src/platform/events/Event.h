@@ -36,12 +36,19 @@ struct Event {
     std::string key;
 
     void stopPropagation() { propagationStopped_ = true; }
+    // Also the listeners after this one on the same object.
+    void stopImmediatePropagation() {
+        propagationStopped_ = true;
+        immediateStopped_ = true;
+    }
+    bool isImmediatePropagationStopped() const { return immediateStopped_; }
     void preventDefault() { defaultPrevented_ = true; }
     bool isPropagationStopped() const { return propagationStopped_; }
     bool isDefaultPrevented() const { return defaultPrevented_; }
 
 private:
     bool propagationStopped_ = false;
+    bool immediateStopped_ = false;
     bool defaultPrevented_ = false;
 };
 

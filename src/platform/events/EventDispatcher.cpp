@@ -46,8 +46,10 @@ void EventDispatcher::notifyListeners(Event& e) {
             if (entry.fn == fn) return true;
         return false;
     };
-    for (auto& fn : snapshot)
+    for (auto& fn : snapshot) {
+        if (e.isImmediatePropagationStopped()) break;
         if (*fn && listening(fn)) (*fn)(e);
+    }
 }
 
 void EventDispatcher::dispatchSimple(const std::string& type) {

@@ -15,7 +15,8 @@ HistoryManager::HistoryManager(platform::DisplayObject& holder, BackAction back_
     listener_ = stage->addEventListener(platform::events::KEY_DOWN, [this](platform::Event& e) {
         if (e.key != "back") return;
         e.preventDefault();
-        e.stopPropagation();
+        // The back key goes to no further listener.
+        e.stopImmediatePropagation();
         // Last: it may end the app and remove this listener.
         back();
     });
