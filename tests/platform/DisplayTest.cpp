@@ -939,3 +939,21 @@ TEST_F(Display, TweensReachTheirTargetsExactlyAndCompleteOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ContainerLifetime, AChildOutlivingItsContainerCanJoinAnother) {
+    auto child = std::make_shared<platform::Container>();
+    {
+        auto gone = std::make_shared<platform::Container>();
+        gone->addChild(child);
+        ASSERT_EQ(child->parent(), gone.get());
+    }
+    EXPECT_EQ(child->parent(), nullptr);
+    auto next = std::make_shared<platform::Container>();
+    next->addChild(child);
+    EXPECT_EQ(child->parent(), next.get());
+    EXPECT_EQ(next->numChildren(), 1);
+}
+
+}  // namespace

@@ -22,6 +22,11 @@ void broadcastStageEvent(DisplayObject& o, const char* type) {
     }
 }
 
+Container::~Container() {
+    for (auto& c : children_)
+        if (c && c->parent_ == this) c->parent_ = nullptr;
+}
+
 void Container::attach(DisplayObjectPtr child, int index) {
     index = std::clamp(index, 0, numChildren());
     children_.insert(children_.begin() + index, child);

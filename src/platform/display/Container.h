@@ -11,6 +11,8 @@ namespace platform {
 class Container : public DisplayObject {
 public:
     std::string className() const override { return "Container"; }
+    // Children that live on (someone else holds them) no longer point here.
+    ~Container() override;
 
     // Pointer events go to the children; when false the container itself
     // takes any tap on its children.
