@@ -193,7 +193,12 @@ void PimkoMain::deactivate() {
 
 void PimkoMain::activate() {
     application_active = true;
-    if (sfx) sfx->playCurrentDaytimeLoop();
+    // Games always play with the day loop, also when they come back at night.
+    bool inGame = std::dynamic_pointer_cast<GameScreen>(current_.screen) != nullptr;
+    if (sfx && inGame && Config::CURRENT_DAYTIME == Config::NIGHT)
+        sfx->forceDayLoop();
+    else if (sfx)
+        sfx->playCurrentDaytimeLoop();
     changeQuality(true);
     if (current_.screen && current_.screen->name != "home_screen") current_.screen->pause(false);
 }

@@ -300,6 +300,17 @@ TEST_F(AppShell, AtNightGamesPlayTheDayLoopAndHomeFadesTheNightLoopBackUp) {
               (std::vector<platform::SoundLibrary::Playing>{{"app", "loop_night", 0.4}}));
 }
 
+TEST_F(AppShell, AGameBroughtBackAtNightPlaysTheDayLoop) {
+    restart("2026-12-23T22:00:00");
+    startUp();
+    main().navigate(std::string("catcher"));
+    wait(1000);
+    ctx_->stage().dispatchSimple(platform::events::DEACTIVATE);
+    ctx_->stage().dispatchSimple(platform::events::ACTIVATE);
+    wait(1000);
+    EXPECT_EQ(ctx_->sound()->playing(), (std::vector<platform::SoundLibrary::Playing>{{"app", "loop_day", 0.4}}));
+}
+
 TEST_F(AppShell, TheLoopFollowsTheHourOnlyOnTheHomeScreenWhileActive) {
     struct Case {
         const char* name;
