@@ -1,4 +1,5 @@
 #include "platform/sound/FakeSoundLibrary.h"
+#include "platform/sound/GroupOf.h"
 
 #include <algorithm>
 
@@ -68,52 +69,22 @@ private:
     std::shared_ptr<const void> alive_ = std::make_shared<char>();
 };
 
-class FakeSoundLibrary::FakeGroup final : public SoundGroup {
+class FakeSoundLibrary::FakeGroup final : public GroupOf<FakeSound> {
 public:
-    FakeGroup(FakeSoundLibrary& lib, std::string name) : lib_(lib), name_(std::move(name)) {}
+    FakeGroup(FakeSoundLibrary& lib, std::string name) : GroupOf(lib, std::move(name)), fake_(lib) {}
 
     void registerSound(const std::string& id, const std::string& asset) override {
-        std::int64_t length = lib_.clipLengthMs(asset);
+        std::int64_t length = fake_.clipLengthMs(asset);
         if (FakeSound* s = find(id)) {
             s->halt();
             s->setLength(length);
             return;
         }
-        sounds_.push_back(std::make_unique<FakeSound>(lib_, name_, id, length));
-    }
-    Sound* sound(const std::string& id) override { return find(id); }
-    Sound* loop(const std::string& id, double volume) override {
-        volume = clampVolume(volume);
-        lib_.record(name_, id, "loop", volume);
-        FakeSound* s = find(id);
-        if (s) s->start(volume, true);
-        return s;
-    }
-    void fadeAll(double volume) override {
-        volume = clampVolume(volume);
-        lib_.record(name_, "*", "fade", volume);
-        for (auto& s : sounds_) s->fadeTo(volume);
-    }
-    void stopAll() override {
-        lib_.record(name_, "*", "stopAll", 0.0);
-        for (auto& s : sounds_) s->halt();
-    }
-
-    const std::string& name() const { return name_; }
-    void collectPlaying(std::vector<Playing>& out) const {
-        for (auto& s : sounds_)
-            if (s->isPlaying()) out.push_back(Playing{name_, s->id(), s->volume()});
+        sounds_.push_back(std::make_unique<FakeSound>(fake_, name_, id, length));
     }
 
 private:
-    FakeSound* find(const std::string& id) const {
-        auto it = std::find_if(sounds_.begin(), sounds_.end(), [&](auto& s) { return s->id() == id; });
-        return it == sounds_.end() ? nullptr : it->get();
-    }
-
-    FakeSoundLibrary& lib_;
-    std::string name_;
-    std::vector<std::unique_ptr<FakeSound>> sounds_;
+    FakeSoundLibrary& fake_;
 };
 
 FakeSoundLibrary::FakeSoundLibrary(Scheduler& scheduler, std::filesystem::path soundDir)

@@ -1,4 +1,5 @@
 #include "platform/sound/MixerSoundLibrary.h"
+#include "platform/sound/GroupOf.h"
 
 #include <SDL.h>
 #include <SDL_mixer.h>
@@ -124,49 +125,22 @@ private:
     std::vector<std::function<void()>> listeners_;
 };
 
-class MixerSoundLibrary::MixerGroup final : public SoundGroup {
+class MixerSoundLibrary::MixerGroup final : public GroupOf<MixerSound> {
 public:
-    MixerGroup(MixerSoundLibrary& lib, std::string name) : lib_(lib), name_(std::move(name)) {}
+    MixerGroup(MixerSoundLibrary& lib, std::string name) : GroupOf(lib, std::move(name)), mixer_(lib) {}
 
     void registerSound(const std::string& id, const std::string& asset) override {
-        Mix_Chunk* chunk = lib_.chunkFor(asset);
+        Mix_Chunk* chunk = mixer_.chunkFor(asset);
         if (MixerSound* s = find(id)) {
             s->halt();
             s->setChunk(chunk);
             return;
         }
-        sounds_.push_back(std::make_unique<MixerSound>(lib_, name_, id, chunk));
+        sounds_.push_back(std::make_unique<MixerSound>(mixer_, name_, id, chunk));
     }
-    Sound* sound(const std::string& id) override { return find(id); }
-    Sound* loop(const std::string& id, double volume) override {
-        volume = clampVolume(volume);
-        lib_.record(name_, id, "loop", volume);
-        MixerSound* s = find(id);
-        if (s) s->start(volume, true);
-        return s;
-    }
-    void fadeAll(double volume) override {
-        volume = clampVolume(volume);
-        lib_.record(name_, "*", "fade", volume);
-        for (auto& s : sounds_) s->fadeTo(volume);
-    }
-    void stopAll() override {
-        lib_.record(name_, "*", "stopAll", 0.0);
-        for (auto& s : sounds_) s->halt();
-    }
-
-    const std::string& name() const { return name_; }
-    const std::vector<std::unique_ptr<MixerSound>>& sounds() const { return sounds_; }
 
 private:
-    MixerSound* find(const std::string& id) const {
-        auto it = std::find_if(sounds_.begin(), sounds_.end(), [&](auto& s) { return s->id() == id; });
-        return it == sounds_.end() ? nullptr : it->get();
-    }
-
-    MixerSoundLibrary& lib_;
-    std::string name_;
-    std::vector<std::unique_ptr<MixerSound>> sounds_;
+    MixerSoundLibrary& mixer_;
 };
 
 std::unique_ptr<MixerSoundLibrary> MixerSoundLibrary::create(Scheduler& scheduler, std::filesystem::path soundDir,
@@ -216,9 +190,7 @@ SoundGroup& MixerSoundLibrary::group(const std::string& name) {
 
 std::vector<SoundLibrary::Playing> MixerSoundLibrary::playing() const {
     std::vector<Playing> out;
-    for (auto& g : groups_)
-        for (auto& s : g->sounds())
-            if (s->isPlaying()) out.push_back(Playing{g->name(), s->id(), s->volume()});
+    for (auto& g : groups_) g->collectPlaying(out);
     return out;
 }
 

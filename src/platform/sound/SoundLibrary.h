@@ -119,6 +119,10 @@ public:
     static double clampVolume(double volume);
 
 protected:
+    // The group logic both backends share (GroupOf.h).
+    template <typename S>
+    class GroupOf;
+
     // Without a device only the file's header can be checked.
     virtual bool canDecode(const std::string& asset, const std::filesystem::path& clip);
     void record(const std::string& group, const std::string& id, const std::string& action, double volume);
