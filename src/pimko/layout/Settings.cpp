@@ -45,8 +45,7 @@ ConfirmExit::ConfirmExit() {
     setVisible(false);
     no->addEventListener(events::CLICK, [this](Event&) { setVisible(false); });
     yes->addEventListener(events::CLICK, [this](Event&) {
-        for (platform::DisplayObject* o = parent(); o; o = o->parent())
-            if (auto* m = dynamic_cast<PimkoMain*>(o)) return m->exitHandler();
+        if (auto* m = dynamic_cast<PimkoMain*>(root())) m->exitHandler();
     });
 }
 
@@ -67,11 +66,7 @@ Settings::Settings() {
     exit->addEventListener(events::CLICK, [this](Event&) { confirm->setVisible(true); });
 }
 
-PimkoMain* Settings::main() const {
-    for (platform::DisplayObject* o = parent(); o; o = o->parent())
-        if (auto* m = dynamic_cast<PimkoMain*>(o)) return m;
-    return nullptr;
-}
+PimkoMain* Settings::main() const { return dynamic_cast<PimkoMain*>(root()); }
 
 void Settings::showState() {
     bg->gotoAndStop(Config::CAN_PLAY_BG_SOUND ? 1 : 2);

@@ -263,29 +263,22 @@ void HomeScreen::showAllCompletePopup() {
     }, std::make_shared<AllComplete>());
 }
 
-void HomeScreen::stopForPop() {
-    if (Config::CURRENT_DAYTIME == Config::DAY) {
-        pimko_day->vid->stop();
-        clouds->stopAll();
-    } else {
-        pimko_night->vid->stop();
-        planet_rocket->planet->stop();
-        planet_rocket->stop();
-        planet_rocket->rocket->stop();
-        stars->stopAll();
-    }
-}
+void HomeScreen::stopForPop() { playScenery(false); }
 
-void HomeScreen::startAfterPop() {
+void HomeScreen::startAfterPop() { playScenery(true); }
+
+// The animations of the daytime's scenery, paused where they are or played on.
+void HomeScreen::playScenery(bool on) {
+    auto set = [on](platform::Clip& c) { on ? c.play() : c.stop(); };
     if (Config::CURRENT_DAYTIME == Config::DAY) {
-        pimko_day->vid->play();
-        clouds->playAll();
+        set(*pimko_day->vid);
+        on ? clouds->playAll() : clouds->stopAll();
     } else {
-        pimko_night->vid->play();
-        planet_rocket->planet->play();
-        planet_rocket->play();
-        planet_rocket->rocket->play();
-        stars->playAll();
+        set(*pimko_night->vid);
+        set(*planet_rocket->planet);
+        set(*planet_rocket);
+        set(*planet_rocket->rocket);
+        on ? stars->playAll() : stars->stopAll();
     }
 }
 

@@ -63,6 +63,7 @@ private:
     void settingsClick();
     void stopForPop();
     void startAfterPop();
+    void playScenery(bool on);
     void beginSequenceOut();
     void beginSequenceIn();
     void arrivalSetUp();
