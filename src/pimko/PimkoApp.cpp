@@ -47,7 +47,7 @@ std::vector<std::string> PimkoApp::requiredSounds() const {
     for (const auto& e : SfxMan::SOUNDS) out.push_back(e.asset);
     return out;
 }
-std::vector<std::string> PimkoApp::requiredFonts() const { return {"Comfortaa-Bold"}; }
+std::vector<std::string> PimkoApp::requiredFonts() const { return {"Comfortaa-Bold", "Andika-Bold"}; }
 // The panels and widgets that are put together in code, as they show.
 std::vector<PimkoApp::GalleryPiece> PimkoApp::galleryPieces() const {
     return {
