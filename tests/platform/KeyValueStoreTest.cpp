@@ -160,6 +160,8 @@ struct AcceptedFile {
     const char* name;
     std::string bytes;
 };
+// gtest would print the raw bytes, padding and all.
+void PrintTo(const AcceptedFile& c, std::ostream* os) { *os << c.name; }
 
 class KeyValueStoreAccepted : public testing::TestWithParam<AcceptedFile>, protected TempFolder {};
 
@@ -192,6 +194,8 @@ struct BadFile {
     std::string bytes;
     const char* reason;  // part of the warning
 };
+// gtest would print the raw bytes, padding and all.
+void PrintTo(const BadFile& c, std::ostream* os) { *os << c.name; }
 
 class KeyValueStoreBadFile : public testing::TestWithParam<BadFile>, protected TempFolder {};
 
@@ -367,6 +371,8 @@ struct FlushFailure {
     Obstacle obstacle;
     const char* reason;  // part of the error line
 };
+// gtest would print the raw bytes, padding and all.
+void PrintTo(const FlushFailure& c, std::ostream* os) { *os << c.name; }
 
 class KeyValueStoreFlushFailure : public testing::TestWithParam<FlushFailure>, protected TempFolder {};
 

@@ -2,7 +2,12 @@
 // draws: anything outside it renders wrong or not at all, and silently.
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
+
+#include "platform/assets/SvgTags.h"
+#include "platform/assets/SymbolLibrary.h"
+#include "platform/display/Texture.h"
 
 #include <algorithm>
 #include <cctype>
@@ -24,86 +29,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Tag {
-    std::string name;
-    // Presentation attributes, then the declarations of a style attribute.
-    std::vector<std::pair<std::string, std::string>> attrs;
-    int line = 1;
-
-    std::optional<std::string> get(const std::string& key) const {
-        for (const auto& [k, v] : attrs)
-            if (k == key) return v;
-        return std::nullopt;
-    }
-};
-
-std::string trim(const std::string& s) {
-    const auto b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos) return {};
-    const auto e = s.find_last_not_of(" \t\r\n");
-    return s.substr(b, e - b + 1);
-}
-
-bool isNameChar(char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) || c == ':' || c == '_' || c == '-' || c == '.';
-}
-
-void addStyle(Tag& tag, const std::string& style) {
-    std::istringstream in(style);
-    std::string decl;
-    while (std::getline(in, decl, ';')) {
-        const auto colon = decl.find(':');
-        if (colon == std::string::npos) continue;
-        tag.attrs.emplace_back(trim(decl.substr(0, colon)), trim(decl.substr(colon + 1)));
-    }
-}
-
-// Start tags in document order. Comments, declarations and end tags are
-// skipped. A hand scan rather than std::regex: long path data would make
-// the recursive regex engine run out of stack.
-std::vector<Tag> scanTags(const std::string& text) {
-    std::vector<Tag> tags;
-    std::size_t i = 0;
-    auto skipPast = [&](const char* end) {
-        const auto p = text.find(end, i);
-        i = p == std::string::npos ? text.size() : p + std::char_traits<char>::length(end);
-    };
-    while ((i = text.find('<', i)) != std::string::npos) {
-        if (text.compare(i, 4, "<!--") == 0) { skipPast("-->"); continue; }
-        if (text.compare(i, 2, "<?") == 0) { skipPast("?>"); continue; }
-        if (text.compare(i, 2, "<!") == 0 || text.compare(i, 2, "</") == 0) { skipPast(">"); continue; }
-        Tag tag;
-        tag.line = 1 + static_cast<int>(std::count(text.begin(), text.begin() + static_cast<long>(i), '\n'));
-        ++i;
-        while (i < text.size() && isNameChar(text[i])) tag.name += text[i++];
-        std::vector<std::string> styles;
-        while (i < text.size() && text[i] != '>') {
-            if (std::isspace(static_cast<unsigned char>(text[i])) || text[i] == '/') { ++i; continue; }
-            std::string key;
-            while (i < text.size() && isNameChar(text[i])) key += text[i++];
-            while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
-            std::string value;
-            if (i < text.size() && text[i] == '=') {
-                ++i;
-                while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
-                if (i < text.size() && (text[i] == '"' || text[i] == '\'')) {
-                    const char q = text[i++];
-                    const auto end = text.find(q, i);
-                    value = text.substr(i, end == std::string::npos ? std::string::npos : end - i);
-                    i = end == std::string::npos ? text.size() : end + 1;
-                }
-            } else if (key.empty()) {
-                ++i;  // stray character; keep going
-                continue;
-            }
-            if (key == "style") styles.push_back(value);
-            else tag.attrs.emplace_back(key, value);
-        }
-        for (const auto& s : styles) addStyle(tag, s);
-        tags.push_back(std::move(tag));
-    }
-    return tags;
-}
+using platform::SvgTag;
+using platform::trimSpace;
 
 std::optional<double> plainNumber(const std::optional<std::string>& v) {
     static const std::regex number(R"(\d+(\.\d+)?)");
@@ -156,10 +83,10 @@ std::vector<std::string> rasterProblems(const std::string& text, int w, int h) {
 // Everything wrong with one SVG document, one reason per entry.
 std::vector<std::string> svgProblems(const std::string& text) {
     std::vector<std::string> out;
-    const auto tags = scanTags(text);
+    const auto tags = platform::scanSvgTags(text);
     if (tags.empty() || tags.front().name != "svg") return {"root element is not <svg>"};
 
-    const Tag& root = tags.front();
+    const SvgTag& root = tags.front();
     const auto w = plainNumber(root.get("width"));
     const auto h = plainNumber(root.get("height"));
     if (!w || !h) out.push_back("root width/height must be plain numbers in design pixels");
@@ -178,7 +105,7 @@ std::vector<std::string> svgProblems(const std::string& text) {
 
     std::set<std::string> gradients;
     for (std::size_t t = 0; t < tags.size(); ++t) {
-        const Tag& tag = tags[t];
+        const SvgTag& tag = tags[t];
         const std::string at = "line " + std::to_string(tag.line) + ": ";
         const bool unsupported = kUnsupportedElements.count(tag.name) > 0 || (t > 0 && tag.name == "svg") ||
                                  (tag.name.size() > 2 && tag.name.compare(0, 2, "fe") == 0 &&
@@ -190,18 +117,18 @@ std::vector<std::string> svgProblems(const std::string& text) {
         for (const auto& [key, value] : tag.attrs) {
             if (kUnsupportedAttributes.count(key))
                 out.push_back(at + key + " is not drawn by the renderer");
-            if (kPaintAttributes.count(key) && !supportedPaint(trim(value)))
+            if (kPaintAttributes.count(key) && !supportedPaint(trimSpace(value)))
                 out.push_back(at + key + "=\"" + value + "\" is not #RRGGBB, a colour name or url(#id)");
             for (auto p = value.find("url("); p != std::string::npos; p = value.find("url(", p + 4)) {
                 const auto close = value.find(')', p);
-                std::string id = trim(value.substr(p + 4, close == std::string::npos ? std::string::npos : close - p - 4));
+                std::string id = trimSpace(value.substr(p + 4, close == std::string::npos ? std::string::npos : close - p - 4));
                 if (id.empty() || id[0] != '#' || !gradients.count(id.substr(1)))
                     out.push_back(at + "url(" + id + ") does not name a gradient defined before it");
             }
             if (isGradient && (key == "href" || key == "xlink:href") &&
                 (value.empty() || value[0] != '#' || !gradients.count(value.substr(1))))
                 out.push_back(at + "gradient inherits from \"" + value + "\", not a gradient defined before it");
-            if (boxUnits && kGradientCoordinates.count(key) && (trim(value).empty() || trim(value).back() != '%'))
+            if (boxUnits && kGradientCoordinates.count(key) && (trimSpace(value).empty() || trimSpace(value).back() != '%'))
                 out.push_back(at + "gradient " + key + "=\"" + value +
                               "\" is a bare fraction; it renders flat (use % or userSpaceOnUse)");
         }
@@ -209,7 +136,11 @@ std::vector<std::string> svgProblems(const std::string& text) {
             if (const auto id = tag.get("id")) gradients.insert(*id);
     }
 
-    if (w && h && *w >= 1 && *h >= 1) {
+    const auto gradientFaults = platform::svgGradientFaults(tags);
+    out.insert(out.end(), gradientFaults.begin(), gradientFaults.end());
+
+    // A file already found faulty may crash the rasteriser: it is not handed to it.
+    if (out.empty() && w && h && *w >= 1 && *h >= 1) {
         auto raster = rasterProblems(text, static_cast<int>(std::lround(*w)), static_cast<int>(std::lround(*h)));
         out.insert(out.end(), raster.begin(), raster.end());
     }
@@ -253,7 +184,8 @@ TEST(SvgAssetTest, SupportedDocumentPasses) {
         R"(<defs><linearGradient id="sky" gradientUnits="userSpaceOnUse" x1="0" y1="0" x2="0" y2="40">)"
         R"(<stop offset="0" stop-color="#8FD3F4"/><stop offset="1" stop-color="#D6F1FF"/></linearGradient>)"
         R"(<radialGradient id="sun" cx="50%" cy="50%" r="50%" fx="40%"><stop offset="0" stop-color="white"/>)"
-        R"(<stop offset="1" stop-color="#FFD23F" stop-opacity="0.5"/></radialGradient></defs>)"
+        R"(<stop offset="1" stop-color="#FFD23F" stop-opacity="0.5"/></radialGradient>)"
+        R"(<linearGradient id="sky2" xlink:href="#sky" gradientUnits="userSpaceOnUse" x2="40"/></defs>)"
         R"~(<rect width="40" height="40" fill="url(#sky)"/>)~"
         R"~(<g opacity="0.8" transform="translate(2,2)"><circle cx="18" cy="18" r="10" fill="url(#sun)" )~"
         R"(stroke="#F2A91C" stroke-width="3" stroke-linecap="round"/></g>)"
@@ -295,22 +227,37 @@ TEST(SvgAssetTest, EachUnsupportedConstructIsReported) {
         {"currentColor", doc(kSquare + R"(<circle r="9" cx="9" cy="9" fill="red" stroke="currentColor"/>)"),
          {"stroke=\"currentColor\""}},
         {"hex with alpha", doc(R"(<rect width="40" height="40" fill="#FF7A5980"/>)"), {"fill=\"#FF7A5980\""}},
-        {"stop colour with alpha", doc(R"(<defs><linearGradient id="g"><stop stop-color="#FFFF"/></linearGradient></defs>)" + kSquare),
+        {"stop colour with alpha", doc(R"(<defs><linearGradient id="g"><stop stop-color="#FFFF"/><stop offset="1" stop-color="red"/></linearGradient></defs>)" + kSquare),
          {"stop-color=\"#FFFF\""}},
         {"undefined gradient", doc(R"~(<rect width="40" height="40" fill="url(#nope)"/>)~"), {"url(#nope) does not name"}},
         {"gradient defined after use",
-         doc(R"~(<rect width="40" height="40" fill="url(#late)"/><linearGradient id="late" x2="100%"><stop stop-color="red"/></linearGradient>)~"),
+         doc(R"~(<rect width="40" height="40" fill="url(#late)"/><linearGradient id="late" x2="100%"><stop stop-color="red"/><stop offset="1" stop-color="blue"/></linearGradient>)~"),
          {"url(#late) does not name"}},
         {"reference to a shape", doc(R"~(<rect id="r" width="9" height="9"/><rect width="40" height="40" fill="url(#r)"/>)~"),
          {"url(#r) does not name"}},
         {"gradient inheriting from an undefined one",
          doc(R"(<linearGradient id="b" xlink:href="#a"/>)" + kSquare), {"inherits from \"#a\""}},
         {"bare fraction in bounding-box gradient",
-         doc(R"~(<linearGradient id="g" x1="0%" x2="1"><stop stop-color="red"/></linearGradient><rect width="40" height="40" fill="url(#g)"/>)~"),
+         doc(R"~(<linearGradient id="g" x1="0%" x2="1"><stop stop-color="red"/><stop offset="1" stop-color="blue"/></linearGradient><rect width="40" height="40" fill="url(#g)"/>)~"),
          {"x2=\"1\" is a bare fraction"}},
         {"bare fraction with explicit bounding-box units",
-         doc(R"(<radialGradient id="g" gradientUnits="objectBoundingBox" cx="0.5" cy="50%"><stop stop-color="red"/></radialGradient>)" + kSquare),
+         doc(R"(<radialGradient id="g" gradientUnits="objectBoundingBox" cx="0.5" cy="50%"><stop stop-color="red"/><stop offset="1" stop-color="blue"/></radialGradient>)" + kSquare),
          {"cx=\"0.5\" is a bare fraction"}},
+        {"gradient with one stop",
+         doc(R"~(<linearGradient id="g" x2="100%"><stop stop-color="red"/></linearGradient><rect width="40" height="40" fill="url(#g)"/>)~"),
+         {"gradient \"g\" has 1 stop; it needs at least two"}},
+        {"gradient without stops", doc(R"(<radialGradient id="g" r="50%"/>)" + kSquare), {"\"g\" has 0 stops"}},
+        {"gradient inheriting one stop",
+         doc(R"(<linearGradient id="a"><stop stop-color="red"/></linearGradient><linearGradient id="b" xlink:href="#a"/>)" + kSquare),
+         {"\"a\" has 1 stop", "\"b\" has 1 stop (inherited)"}},
+        {"own single stop hides the inherited ones",
+         doc(R"(<linearGradient id="a"><stop stop-color="red"/><stop offset="1" stop-color="blue"/></linearGradient>)"
+             R"(<linearGradient id="b" xlink:href="#a"><stop stop-color="red"/></linearGradient>)" + kSquare),
+         {"\"b\" has 1 stop"}},
+        {"plain href is not followed by the reader",
+         doc(R"(<linearGradient id="a"><stop stop-color="red"/><stop offset="1" stop-color="blue"/></linearGradient>)"
+             R"(<linearGradient id="b" href="#a"/>)" + kSquare),
+         {"\"b\" has 0 stops"}},
         {"nothing visible", doc(R"(<rect width="40" height="40" fill="#FF7A59" opacity="0"/>)"), {"fully transparent"}},
         {"empty drawing", doc(""), {"fully transparent"}},
         {"every fault of a file at once", doc(kSquare + "<text>A</text><circle r='3' fill='rgba(0,0,0,1)'/>"),
@@ -331,6 +278,35 @@ TEST(SvgAssetTest, ProblemsNameTheLineOfTheOffendingElement) {
     const auto problems = svgProblems(doc("\n" + kSquare + "\n\n<text>A</text>"));
     ASSERT_EQ(problems.size(), 1u) << joined(problems);
     EXPECT_EQ(problems[0], "line 4: <text> is not drawn by the renderer");
+}
+
+// A replaced asset with a fault the rasteriser cannot survive is refused by
+// name, at start-up and whenever a frame of it is asked for.
+TEST(SvgAssetTest, SymbolLoaderRefusesAFileTheRasteriserWouldReadPast) {
+    const fs::path dir = fs::temp_directory_path() / ("pimko-svg-" + std::to_string(::getpid()));
+    fs::create_directories(dir / "symbols");
+    const std::string good = doc(
+        R"(<linearGradient id="g" x2="100%"><stop stop-color="red"/><stop offset="1" stop-color="blue"/></linearGradient>)"
+        R"~(<rect width="40" height="40" fill="url(#g)"/>)~");
+    const std::string bad = doc(
+        R"(<linearGradient id="g" x2="100%"><stop stop-color="red"/></linearGradient>)"
+        R"~(<rect width="40" height="40" fill="url(#g)"/>)~");
+    for (const auto& [file, text] : {std::pair{"fine.svg", good}, {"clip-1.svg", good}, {"clip-2.svg", bad}}) {
+        std::ofstream(dir / "symbols" / file, std::ios::binary) << text;
+    }
+
+    platform::SymbolLibrary lib(dir);
+    const auto missing = lib.missing({"fine", "clip"});
+    ASSERT_EQ(missing.size(), 1u) << joined(missing);
+    EXPECT_NE(missing[0].find("clip ("), std::string::npos) << missing[0];
+    EXPECT_NE(missing[0].find((dir / "symbols" / "clip-2.svg").string()), std::string::npos) << missing[0];
+    EXPECT_NE(missing[0].find("has 1 stop"), std::string::npos) << missing[0];
+
+    EXPECT_NE(lib.raster("fine", 1, 1), nullptr);
+    EXPECT_NE(lib.raster("clip", 1, 1), nullptr);
+    EXPECT_EQ(lib.raster("clip", 2, 1), nullptr);
+    EXPECT_FALSE(lib.designRect("clip", 2));
+    fs::remove_all(dir);
 }
 
 }  // namespace

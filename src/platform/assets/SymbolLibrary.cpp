@@ -9,6 +9,7 @@
 #include <set>
 #include <sstream>
 
+#include "platform/assets/SvgTags.h"
 #include "platform/display/Texture.h"
 
 namespace fs = std::filesystem;
@@ -44,16 +45,24 @@ const SymbolLibrary::Source& SymbolLibrary::source(const std::string& name, int 
     Source s;
     int frames = frameCount(name);
     if (frames > 0 && frame >= 1 && frame <= frames) {
-        std::ifstream in(file(name, frames == 1 && fs::exists(file(name, 0)) ? 0 : frame), std::ios::binary);
+        const fs::path path = file(name, frames == 1 && fs::exists(file(name, 0)) ? 0 : frame);
+        std::ifstream in(path, std::ios::binary);
         std::stringstream ss;
         ss << in.rdbuf();
         s.svg = ss.str();
+        s.fault = "unreadable: no width and height in " + path.string();
         static const std::regex wRe(R"re(<svg[^>]*\swidth\s*=\s*"([0-9.]+))re");
         static const std::regex hRe(R"re(<svg[^>]*\sheight\s*=\s*"([0-9.]+))re");
         std::smatch mw, mh;
         if (std::regex_search(s.svg, mw, wRe) && std::regex_search(s.svg, mh, hRe)) {
             s.rect = Rect{0, 0, std::atof(mw[1].str().c_str()), std::atof(mh[1].str().c_str())};
             s.ok = !s.rect.empty();
+            // The rasteriser reads out of bounds on some faults; such a file
+            // is refused rather than drawn.
+            if (const auto faults = svgGradientFaults(scanSvgTags(s.svg)); !faults.empty()) {
+                s.ok = false;
+                s.fault = "refused: " + path.string() + ": " + faults.front();
+            }
             // The viewBox's corner is the symbol's registration point: a box of
             // "-60 -60 120 120" puts the origin at the picture's centre.
             static const std::regex vbRe(
@@ -119,8 +128,12 @@ std::vector<std::string> SymbolLibrary::missing(const std::vector<std::string>& 
     for (auto& n : names) {
         if (!has(n))
             out.push_back(n + " (looked for " + file(n, 0).string() + " and " + file(n, 1).string() + ")");
-        else if (!designRect(n, 1))
-            out.push_back(n + " (unreadable: no width and height in " + file(n, frameCount(n) == 1 ? 0 : 1).string() + ")");
+        else
+            for (int f = 1; f <= frameCount(n); ++f)
+                if (const Source& s = source(n, f); !s.ok) {
+                    out.push_back(n + " (" + s.fault + ")");
+                    break;
+                }
     }
     return out;
 }

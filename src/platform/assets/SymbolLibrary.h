@@ -31,7 +31,8 @@ public:
     std::shared_ptr<Texture> raster(const std::string& name, int frame, double scale);
     // Every symbol name, sorted.
     std::vector<std::string> names() const;
-    // For each name that is missing: "<name> (looked for <path> and <path>)".
+    // For each name that is missing: "<name> (looked for <path> and <path>)";
+    // for one with a frame that cannot be drawn safely, "<name> (<why>, naming the file)".
     std::vector<std::string> missing(const std::vector<std::string>& names) const;
 
     std::filesystem::path fontPath(const std::string& font) const { return dir_ / "fonts" / (font + ".ttf"); }
@@ -48,6 +49,7 @@ private:
         std::string svg;
         Rect rect;
         bool ok = false;
+        std::string fault;  // why it is not ok
     };
     const Source& source(const std::string& name, int frame) const;
 
