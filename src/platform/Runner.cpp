@@ -4,6 +4,8 @@
 #include <SDL2/SDL_image.h>
 #include <SDL2/SDL_ttf.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -40,17 +42,31 @@ fs::path findAssets(const Options& o) {
     return PIMKO_DEFAULT_ASSETS;
 }
 
-bool readScript(const std::string& name, std::string& text) {
-    std::stringstream ss;
-    if (name == "-") {
-        ss << std::cin.rdbuf();
-    } else {
-        std::ifstream in(name, std::ios::binary);
-        if (!in) return false;
-        ss << in.rdbuf();
+// Reads and checks the whole script before anything runs.
+std::optional<std::vector<Command>> loadScript(const std::string& name, std::string& error) {
+    if (name == "-") return readScript(std::cin, &error);
+    std::error_code ec;
+    if (fs::is_directory(name, ec)) {
+        error = "cannot read script " + name + ": it is a folder";
+        return std::nullopt;
     }
-    text = ss.str();
-    return true;
+    std::ifstream in(name, std::ios::binary);
+    if (!in) {
+        error = "cannot read script " + name;
+        return std::nullopt;
+    }
+    auto cmds = readScript(in, &error);
+    if (!cmds) error = name + ": " + error;
+    return cmds;
+}
+
+// Interactive answers get standard output to themselves: anything else that
+// writes there (the app, SDL, a library) goes to standard error instead.
+std::FILE* takeStdout() {
+    std::fflush(stdout);
+    int answers = dup(STDOUT_FILENO);
+    if (answers < 0 || dup2(STDERR_FILENO, STDOUT_FILENO) < 0) return nullptr;
+    return fdopen(answers, "w");
 }
 
 struct SdlSession {
@@ -84,17 +100,18 @@ int runMain(int argc, const char* const* argv, const std::function<std::unique_p
 
     std::vector<Command> commands;
     if (o.headless && !o.script.empty()) {
-        std::string text, error;
-        if (!readScript(o.script, text)) {
-            std::fprintf(stderr, "%s: cannot read script %s\n", program.c_str(), o.script.c_str());
-            return 2;
-        }
-        auto cmds = parseScript(text, &error);
+        std::string error;
+        auto cmds = loadScript(o.script, error);
         if (!cmds) {
-            std::fprintf(stderr, "%s\n", error.c_str());
+            std::fprintf(stderr, "%s: %s\n", program.c_str(), error.c_str());
             return 2;
         }
         commands = std::move(*cmds);
+    }
+    std::FILE* answers = nullptr;
+    if (o.interactive && !(answers = takeStdout())) {
+        std::fprintf(stderr, "%s: cannot set up standard output for answers\n", program.c_str());
+        return 1;
     }
 
     bool windowed = !o.headless && o.gallery.empty();
@@ -169,7 +186,7 @@ int runMain(int argc, const char* const* argv, const std::function<std::unique_p
     app->start(ctx);
     if (o.headless) {
         ScriptRunner runner(ctx, *app);
-        return runner.run(commands);
+        return answers ? runner.interact(std::cin, answers) : runner.run(commands);
     }
     return window->run(ctx, o.quitAfterMs);
 }

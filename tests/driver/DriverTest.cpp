@@ -60,7 +60,8 @@ TEST(Driver, BadCommandLinesPrintUsageAndExitTwo) {
         {"--clock 2026-13-01T00:00:00", "--clock: '2026-13-01T00:00:00'"},
         {"--seed -4", "--seed needs a whole number"},
         {"--script x.txt", "--script needs --headless"},
-        {"--headless", "--headless needs --script"},
+        {"--headless", "--headless needs --script FILE or --interactive"},
+        {"--interactive", "--interactive needs --headless"},
         {"--headless --script - --fullscreen", "--fullscreen is for windowed runs"},
     };
     for (const auto& c : cases) {
@@ -101,11 +102,81 @@ TEST(Driver, BadScriptLinesNameTheLine) {
     }
 }
 
+TEST(Driver, NumbersAreCheckedOnceAndBounded) {
+    // Good ones run (a subnormal is a number like any other); bad ones stop
+    // the run before anything ran, naming what is wrong.
+    struct Case {
+        const char* line;
+        int status;
+        const char* message;
+    } cases[] = {
+        {"tap 1e-320 5", 0, ""},
+        {"down 4.9e-324 -0\nmove 1e-310 1e-310\nup 0 0", 0, ""},
+        {"drag intro 1e-320 -2.5e-310 100", 0, ""},
+        {"clock +86400000\nclock -86400000\nclock -5", 0, ""},
+        {"tap 1e400 5", 2, "tap: expects PATH or X Y ('1e400' is not a number)"},
+        {"move 5 nan", 2, "move: expects X Y as numbers ('nan' is not a number)"},
+        {"up inf 5", 2, "up: expects X Y as numbers ('inf' is not a number)"},
+        {"down 100001 5", 2, "down: 100001 is off the stage (at most 100000 either way)"},
+        {"drag intro 1e300 0", 2, "drag: 1e300 is off the stage"},
+        {"wait 9223372036854775807", 2, "wait: 9223372036854775807 ms is more than a day (at most 86400000 ms"},
+        {"wait 99999999999999999999", 2, "wait: '99999999999999999999' is not a number of milliseconds"},
+        {"wait 86400001", 2, "wait: 86400001 ms is more than a day"},
+        {"wait -1", 2, "wait: '-1' is not a number of milliseconds"},
+        {"wait 1.5", 2, "wait: '1.5' is not a number of milliseconds"},
+        {"until intro alpha 1 86400001", 2, "until: 86400001 ms is more than a day"},
+        {"drag intro 10 10 9223372036854775807", 2, "drag: 9223372036854775807 ms is more than a day"},
+        {"clock +9223372036854775807", 2, "clock: 9223372036854775807 ms is more than a day"},
+        {"clock -9223372036854775808", 2, "clock: -9223372036854775808 ms is more than a day"},
+        {"clock +-5", 2, "clock: '+-5' is neither"},
+        {"clock +", 2, "clock: '+' is neither"},
+        {"resize 9223372036854775807 720", 2, "resize: expects W H"},
+    };
+    std::string data = tempDir("numbers");
+    for (const auto& c : cases) {
+        Outcome r = runPimko("--headless --script - --data-dir " + data, std::string("wait 100\n") + c.line + "\n");
+        EXPECT_EQ(r.status, c.status) << c.line << "\n" << r.err;
+        if (c.status != 0) {
+            EXPECT_NE(r.err.find(std::string("line 2: ") + c.message), std::string::npos) << c.line << "\n" << r.err;
+        }
+    }
+}
+
+TEST(Driver, ScriptFilesAreBounded) {
+    std::string dir = tempDir("scriptfile");
+    std::ofstream(dir + "/long.txt") << "wait 10\n# " << std::string(5000, 'x') << "\nwait 10\n";
+    {
+        std::ofstream big(dir + "/big.txt");
+        std::string blank(1000, ' ');
+        for (int i = 0; i < 34 * 1024; ++i) big << blank << '\n';
+    }
+    struct Case {
+        std::string script;
+        std::string message;
+    } cases[] = {
+        {dir, "cannot read script " + dir + ": it is a folder"},
+        {dir + "/none.txt", "cannot read script " + dir + "/none.txt"},
+        {dir + "/long.txt", dir + "/long.txt: line 2: longer than 4096 characters"},
+        {dir + "/big.txt", dir + "/big.txt: the script is larger than 32 MiB"},
+        // Endless input without a line end stops at the first line's limit.
+        {"/dev/zero", "/dev/zero: line 1: longer than 4096 characters"},
+    };
+    for (const auto& c : cases) {
+        Outcome r = runPimko("--headless --data-dir " + dir + " --script " + c.script);
+        EXPECT_EQ(r.status, 2) << c.script;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.script << "\n" << r.err;
+    }
+    fs::remove_all(dir);
+}
+
 TEST(Driver, FailedStepsExitThree) {
     std::string data = tempDir("failstep");
     Outcome missing = runPimko("--headless --script - --data-dir " + data, "wait 9400\ntap home_screen.nose\n");
     EXPECT_EQ(missing.status, 3);
     EXPECT_NE(missing.err.find("line 2: no object 'nose' in home_screen.nose"), std::string::npos) << missing.err;
+    Outcome sub = runPimko("--headless --script - --data-dir " + data, "wait 9400\ndump - home_screen.nose\n");
+    EXPECT_EQ(sub.status, 3);
+    EXPECT_NE(sub.err.find("line 2: no object 'nose' in home_screen.nose"), std::string::npos) << sub.err;
     Outcome until = runPimko("--headless --script - --data-dir " + data, "wait 100\nuntil intro alpha 7 300\n");
     EXPECT_EQ(until.status, 3);
     EXPECT_NE(until.err.find("line 2: until: intro alpha is"), std::string::npos) << until.err;
@@ -142,6 +213,27 @@ TEST(Driver, BackKeyEndsTheAppAndSkipsTheRest) {
     r = runPimko("--headless --script - --data-dir " + data, "wait 9400\nkey back\ntap nothing.here\n");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("app ended at 9400 ms"), std::string::npos) << r.out;
+}
+
+TEST(Driver, DumpOfASubtreeKeepsTheRestOfTheState) {
+    std::string data = tempDir("subtree");
+    Outcome r = runPimko("--headless --script - --data-dir " + data,
+                         "wait 9400\ndump - home_screen.centered_buttons\ndump -\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    // Two documents, one after the other.
+    std::istringstream in(r.out);
+    nlohmann::json sub, whole;
+    in >> sub >> whole;
+    EXPECT_EQ(sub["tree"]["name"], "centered_buttons");
+    EXPECT_EQ(sub["app"], whole["app"]);
+    EXPECT_EQ(sub["store"], whole["store"]);
+    nlohmann::json fromWhole;
+    for (auto& c : whole["tree"]["children"])
+        if (c["name"] == "home_screen")
+            for (auto& k : c["children"])
+                if (k["name"] == "centered_buttons") fromWhole = k;
+    EXPECT_EQ(sub["tree"], fromWhole);
+    EXPECT_GT(sub["tree"]["children"].size(), 0u);
 }
 
 TEST(Driver, ScriptRunDumpsDocumentedState) {

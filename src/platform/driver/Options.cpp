@@ -20,6 +20,8 @@ std::string usage(const std::string& program) {
            " [options]\n"
            "  --headless              no window and no audio device; virtual time; ends with the script\n"
            "  --script FILE           commands to run (with --headless); - reads standard input\n"
+           "  --interactive           with --headless: run commands from standard input as they come,\n"
+           "                          answering each with one line of JSON\n"
            "  --size WxH              stage size in device pixels (default 1280x720)\n"
            "  --data-dir DIR          folder of the progress record (default: the per-user data folder)\n"
            "  --clock YYYY-MM-DDTHH:MM:SS  the device's local clock at start (default: the real clock)\n"
@@ -52,6 +54,8 @@ ParseResult parseOptions(int argc, const char* const* argv) {
             o.version = true;
         } else if (a == "--headless") {
             o.headless = true;
+        } else if (a == "--interactive") {
+            o.interactive = true;
         } else if (a == "--fullscreen") {
             o.fullscreen = true;
         } else if (a == "--script") {
@@ -88,7 +92,10 @@ ParseResult parseOptions(int argc, const char* const* argv) {
         }
     }
     if (!o.script.empty() && !o.headless) return fail("--script needs --headless");
-    if (o.headless && o.script.empty() && o.gallery.empty()) return fail("--headless needs --script FILE");
+    if (o.interactive && !o.headless) return fail("--interactive needs --headless");
+    if (o.interactive && !o.script.empty()) return fail("--interactive takes its commands from standard input, not --script");
+    if (o.headless && o.script.empty() && !o.interactive && o.gallery.empty())
+        return fail("--headless needs --script FILE or --interactive");
     if (o.fullscreen && o.headless) return fail("--fullscreen is for windowed runs");
     return r;
 }

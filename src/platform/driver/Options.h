@@ -8,6 +8,7 @@ namespace platform {
 struct Options {
     bool headless = false;
     std::string script;      // with headless; "-" is standard input
+    bool interactive = false;  // with headless: commands one at a time from standard input
     int width = 1280, height = 720;
     bool sizeGiven = false;
     std::string dataDir;     // empty: the platform's per-user folder

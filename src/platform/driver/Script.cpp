@@ -18,12 +18,14 @@ namespace platform {
 
 namespace {
 
-bool isInt(const std::string& s, std::int64_t& v) {
+// The one parser of a script's numbers: the line check stores what these
+// read, and the steps use only that.
+bool parseWhole(const std::string& s, std::int64_t& v) {
     auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
     return ec == std::errc() && p == s.data() + s.size();
 }
 
-bool isNumber(const std::string& s, double& v) {
+bool parseReal(const std::string& s, double& v) {
     auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
     return ec == std::errc() && p == s.data() + s.size() && std::isfinite(v);
 }
@@ -36,12 +38,14 @@ std::vector<std::string> split(const std::string& line) {
     return w;
 }
 
-// Checks a command's shape; empty when it is good.
-std::string check(const std::vector<std::string>& w) {
+const std::string kDayMs = std::to_string(kMaxCommandMs);
+
+// Checks a command's shape and reads its numbers into cmd.numbers; empty
+// when it is good.
+std::string check(Command& cmd) {
+    const auto& w = cmd.words;
     const std::string& c = w[0];
     std::size_t n = w.size() - 1;
-    std::int64_t i;
-    double d;
     auto argc = [&](std::size_t lo, std::size_t hi) -> std::string {
         if (n < lo || n > hi) {
             return c + ": expects " +
@@ -50,23 +54,47 @@ std::string check(const std::vector<std::string>& w) {
         }
         return "";
     };
+    // A time in milliseconds, 0 up to a day (negative allowed for clock moves).
+    auto millis = [&](const std::string& s, bool signedMove = false) -> std::string {
+        std::int64_t v;
+        if (!parseWhole(s, v) || (!signedMove && v < 0))
+            return c + ": '" + s + "' is not a number of milliseconds";
+        if (v > kMaxCommandMs || v < -kMaxCommandMs)
+            return c + ": " + s + " ms is more than a day (at most " + kDayMs + " ms a command)";
+        cmd.numbers.push_back(static_cast<double>(v));
+        return "";
+    };
+    auto coordinate = [&](const std::string& s, const char* shape) -> std::string {
+        double v;
+        if (!parseReal(s, v)) return c + ": expects " + shape + " ('" + s + "' is not a number)";
+        if (std::abs(v) > kMaxStageCoordinate)
+            return c + ": " + s + " is off the stage (at most " + std::to_string(int(kMaxStageCoordinate)) +
+                   " either way)";
+        cmd.numbers.push_back(v);
+        return "";
+    };
     std::string e;
     if (c == "wait") {
         if (!(e = argc(1, 1)).empty()) return e;
-        if (!isInt(w[1], i) || i < 0) return "wait: '" + w[1] + "' is not a number of milliseconds";
+        return millis(w[1]);
     } else if (c == "until") {
         if (!(e = argc(3, 4)).empty()) return e;
-        if (n == 4 && (!isInt(w[4], i) || i < 0)) return "until: '" + w[4] + "' is not a number of milliseconds";
+        if (n == 4) return millis(w[4]);
     } else if (c == "tap") {
         if (!(e = argc(1, 2)).empty()) return e;
-        if (n == 2 && (!isNumber(w[1], d) || !isNumber(w[2], d))) return "tap: expects PATH or X Y";
+        if (n == 2) {
+            if (!(e = coordinate(w[1], "PATH or X Y")).empty()) return e;
+            return coordinate(w[2], "PATH or X Y");
+        }
     } else if (c == "down" || c == "move" || c == "up") {
         if (!(e = argc(2, 2)).empty()) return e;
-        if (!isNumber(w[1], d) || !isNumber(w[2], d)) return c + ": expects X Y as numbers";
+        if (!(e = coordinate(w[1], "X Y as numbers")).empty()) return e;
+        return coordinate(w[2], "X Y as numbers");
     } else if (c == "drag") {
         if (!(e = argc(3, 4)).empty()) return e;
-        if (!isNumber(w[2], d) || !isNumber(w[3], d)) return "drag: expects PATH DX DY [MS]";
-        if (n == 4 && (!isInt(w[4], i) || i < 0)) return "drag: '" + w[4] + "' is not a number of milliseconds";
+        if (!(e = coordinate(w[2], "PATH DX DY [MS]")).empty()) return e;
+        if (!(e = coordinate(w[3], "PATH DX DY [MS]")).empty()) return e;
+        if (n == 4) return millis(w[4]);
     } else if (c == "key") {
         if (!(e = argc(1, 1)).empty()) return e;
     } else if (c == "deactivate" || c == "activate" || c == "quit") {
@@ -74,16 +102,25 @@ std::string check(const std::vector<std::string>& w) {
     } else if (c == "clock") {
         if (!(e = argc(1, 1)).empty()) return e;
         const std::string& v = w[1];
-        bool rel = !v.empty() && (v[0] == '+' || v[0] == '-');
-        if (rel ? !isInt(v[0] == '+' ? v.substr(1) : v, i) : !DeviceClock::parseLocalIso(v))
-            return "clock: '" + v + "' is neither YYYY-MM-DDTHH:MM:SS nor +MS";
+        const std::string bad = "clock: '" + v + "' is neither YYYY-MM-DDTHH:MM:SS nor +MS";
+        if (!v.empty() && (v[0] == '+' || v[0] == '-')) {
+            std::string digits = v[0] == '+' ? v.substr(1) : v;
+            std::int64_t i;
+            if (digits.empty() || digits[0] == '+' || (v[0] == '+' && digits[0] == '-') || !parseWhole(digits, i))
+                return bad;
+            return millis(digits, true);
+        }
+        if (!DeviceClock::parseLocalIso(v)) return bad;
     } else if (c == "resize") {
         if (!(e = argc(2, 2)).empty()) return e;
-        std::int64_t h;
-        if (!isInt(w[1], i) || !isInt(w[2], h) || i < 160 || h < 90 || i > 8192 || h > 8192)
+        std::int64_t i, h;
+        if (!parseWhole(w[1], i) || !parseWhole(w[2], h) || i < 160 || h < 90 || i > 8192 || h > 8192)
             return "resize: expects W H from 160 90 to 8192 8192";
-    } else if (c == "screenshot" || c == "dump") {
+        cmd.numbers = {static_cast<double>(i), static_cast<double>(h)};
+    } else if (c == "screenshot") {
         if (!(e = argc(1, 1)).empty()) return e;
+    } else if (c == "dump") {
+        if (!(e = argc(1, 2)).empty()) return e;
     } else {
         return "unknown command '" + c + "'";
     }
@@ -92,24 +129,73 @@ std::string check(const std::vector<std::string>& w) {
 
 }  // namespace
 
-std::optional<std::vector<Command>> parseScript(const std::string& text, std::string* error) {
+bool parseLine(const std::string& text, int line, std::optional<Command>* out, std::string* error) {
+    out->reset();
+    auto w = split(text);
+    if (w.empty() || w[0][0] == '#') return true;
+    Command cmd{line, std::move(w), {}};
+    std::string e = check(cmd);
+    if (!e.empty()) {
+        if (error) *error = "line " + std::to_string(line) + ": " + e;
+        return false;
+    }
+    *out = std::move(cmd);
+    return true;
+}
+
+LineRead readLine(std::istream& in, std::string& line, bool skipLongLine) {
+    line.clear();
+    bool any = false;
+    for (int ch; (ch = in.get()) != std::char_traits<char>::eof();) {
+        any = true;
+        if (ch == '\n') break;
+        if (line.size() <= kMaxLineLength) {
+            line.push_back(static_cast<char>(ch));
+        } else if (!skipLongLine) {
+            return LineRead::tooLong;
+        }
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!any) return LineRead::end;
+    return line.size() > kMaxLineLength ? LineRead::tooLong : LineRead::line;
+}
+
+namespace {
+std::string tooLongMessage(int line) {
+    return "line " + std::to_string(line) + ": longer than " + std::to_string(kMaxLineLength) + " characters";
+}
+}  // namespace
+
+std::optional<std::vector<Command>> readScript(std::istream& in, std::string* error) {
     std::vector<Command> out;
-    std::istringstream in(text);
-    std::string line;
-    int n = 0;
-    while (std::getline(in, line)) {
-        ++n;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        auto w = split(line);
-        if (w.empty() || w[0][0] == '#') continue;
-        std::string e = check(w);
-        if (!e.empty()) {
-            if (error) *error = "line " + std::to_string(n) + ": " + e;
+    std::string text;
+    std::size_t bytes = 0;
+    for (int n = 1;; ++n) {
+        LineRead r = readLine(in, text, false);
+        if (r == LineRead::end) break;
+        if (r == LineRead::tooLong) {
+            if (error) *error = tooLongMessage(n);
             return std::nullopt;
         }
-        out.push_back(Command{n, std::move(w)});
+        bytes += text.size() + 1;
+        if (bytes > kMaxScriptBytes) {
+            if (error) *error = "the script is larger than " + std::to_string(kMaxScriptBytes >> 20) + " MiB";
+            return std::nullopt;
+        }
+        std::optional<Command> cmd;
+        if (!parseLine(text, n, &cmd, error)) return std::nullopt;
+        if (cmd) out.push_back(std::move(*cmd));
+    }
+    if (in.bad()) {
+        if (error) *error = "cannot read the script";
+        return std::nullopt;
     }
     return out;
+}
+
+std::optional<std::vector<Command>> parseScript(const std::string& text, std::string* error) {
+    std::istringstream in(text);
+    return readScript(in, error);
 }
 
 ScriptRunner::ScriptRunner(Context& ctx, Application& app) : ctx_(ctx), app_(app) {
@@ -176,14 +262,14 @@ bool ScriptRunner::centreOf(const std::string& path, double& x, double& y, std::
 
 bool ScriptRunner::step(const Command& cmd, std::string& error) {
     const auto& w = cmd.words;
+    const auto& num = cmd.numbers;
     const std::string& c = w[0];
     auto& stage = ctx_.stage();
-    auto num = [](const std::string& s) { return std::stod(s); };
-    auto ms = [](const std::string& s) { return static_cast<std::int64_t>(std::stoll(s)); };
+    auto ms = [&](std::size_t i) { return static_cast<std::int64_t>(num[i]); };
     if (c == "wait") {
-        advance(ms(w[1]));
+        advance(ms(0));
     } else if (c == "until") {
-        std::int64_t limit = w.size() > 4 ? ms(w[4]) : 30000;
+        std::int64_t limit = num.empty() ? 30000 : ms(0);
         std::int64_t start = ctx_.scheduler().now();
         for (;;) {
             std::shared_ptr<DisplayObject> o;
@@ -202,8 +288,8 @@ bool ScriptRunner::step(const Command& cmd, std::string& error) {
         }
     } else if (c == "tap") {
         double x, y;
-        if (w.size() == 3) {
-            x = num(w[1]), y = num(w[2]);
+        if (num.size() == 2) {
+            x = num[0], y = num[1];
         } else if (!centreOf(w[1], x, y, error)) {
             return false;
         }
@@ -211,21 +297,22 @@ bool ScriptRunner::step(const Command& cmd, std::string& error) {
         advance(50);
         if (!ctx_.exitRequested()) stage.pointerUp(x, y);
     } else if (c == "down") {
-        stage.pointerDown(num(w[1]), num(w[2]));
+        stage.pointerDown(num[0], num[1]);
     } else if (c == "move") {
-        stage.pointerMove(num(w[1]), num(w[2]));
+        stage.pointerMove(num[0], num[1]);
     } else if (c == "up") {
-        stage.pointerUp(num(w[1]), num(w[2]));
+        stage.pointerUp(num[0], num[1]);
     } else if (c == "drag") {
         double x, y;
         if (!centreOf(w[1], x, y, error)) return false;
-        double dx = num(w[2]), dy = num(w[3]);
-        std::int64_t total = w.size() > 4 ? ms(w[4]) : 300;
-        int steps = std::max<int>(1, static_cast<int>(std::lround(total * Scheduler::kFrameRate / 1000.0)));
+        double dx = num[0], dy = num[1];
+        std::int64_t total = num.size() > 2 ? ms(2) : 300;
+        std::int64_t steps = std::max<std::int64_t>(1, std::llround(total * Scheduler::kFrameRate / 1000.0));
         stage.pointerDown(x, y);
-        for (int i = 1; i <= steps && !ctx_.exitRequested(); ++i) {
+        for (std::int64_t i = 1; i <= steps && !ctx_.exitRequested(); ++i) {
             advanceTo(Scheduler::frameTime(ctx_.scheduler().frameCount() + 1));
-            stage.pointerMove(x + dx * i / steps, y + dy * i / steps);
+            double f = static_cast<double>(i) / static_cast<double>(steps);
+            stage.pointerMove(x + dx * f, y + dy * f);
         }
         if (!ctx_.exitRequested()) stage.pointerUp(x + dx, y + dy);
     } else if (c == "key") {
@@ -242,13 +329,12 @@ bool ScriptRunner::step(const Command& cmd, std::string& error) {
             stage.dispatchEvent(e);
         }
     } else if (c == "clock") {
-        const std::string& v = w[1];
-        if (v[0] == '+' || v[0] == '-')
-            ctx_.clock().moveBy(ms(v[0] == '+' ? v.substr(1) : v));
+        if (!num.empty())
+            ctx_.clock().moveBy(ms(0));
         else
-            ctx_.clock().setLocalIso(v);
+            ctx_.clock().setLocalIso(w[1]);
     } else if (c == "resize") {
-        stage.resize(static_cast<int>(ms(w[1])), static_cast<int>(ms(w[2])));
+        stage.resize(static_cast<int>(num[0]), static_cast<int>(num[1]));
     } else if (c == "screenshot") {
         Canvas& cv = canvas();
         if (!cv.ok()) {
@@ -262,12 +348,18 @@ bool ScriptRunner::step(const Command& cmd, std::string& error) {
             return false;
         }
     } else if (c == "dump") {
-        std::string text = dumpState(ctx_, app_).dump(2) + "\n";
+        nlohmann::json state = dumpState(ctx_, app_);
+        if (w.size() > 2) {
+            std::shared_ptr<DisplayObject> o;
+            if (!resolve(w[2], o, error)) return false;
+            state["tree"] = dumpTree(*o);
+        }
+        std::string text = compactDump_ ? state.dump() : state.dump(2);
         if (w[1] == "-") {
-            std::cout << text << std::flush;
+            stdoutText_ = std::move(text);
         } else {
             std::ofstream out(w[1], std::ios::binary);
-            out << text;
+            out << text << "\n";
             out.close();
             if (!out) {
                 error = "dump: cannot write " + w[1];
@@ -278,13 +370,19 @@ bool ScriptRunner::step(const Command& cmd, std::string& error) {
     return true;
 }
 
+std::int64_t ScriptRunner::endTime() const { return endedAt_ >= 0 ? endedAt_ : ctx_.scheduler().now(); }
+
 int ScriptRunner::run(const std::vector<Command>& commands) {
     for (const Command& cmd : commands) {
         if (cmd.words[0] == "quit") break;
         std::string error;
         bool ok = step(cmd, error);
+        if (!stdoutText_.empty()) {
+            std::cout << stdoutText_ << "\n" << std::flush;
+            stdoutText_.clear();
+        }
         if (ctx_.exitRequested()) {
-            std::cout << "app ended at " << (endedAt_ >= 0 ? endedAt_ : ctx_.scheduler().now()) << " ms" << std::endl;
+            std::cout << "app ended at " << endTime() << " ms" << std::endl;
             return 0;
         }
         if (!ok) {
@@ -293,6 +391,48 @@ int ScriptRunner::run(const std::vector<Command>& commands) {
         }
     }
     return 0;
+}
+
+int ScriptRunner::interact(std::istream& in, std::FILE* out) {
+    compactDump_ = true;
+    auto answer = [&](const nlohmann::json& j) {
+        std::string text = j.dump() + "\n";
+        std::fwrite(text.data(), 1, text.size(), out);
+        std::fflush(out);
+    };
+    auto now = [&] { return ctx_.scheduler().now(); };
+    std::string text;
+    for (int n = 1;; ++n) {
+        LineRead r = readLine(in, text, true);
+        if (r == LineRead::end) return 0;
+        std::optional<Command> cmd;
+        std::string error;
+        if (r == LineRead::tooLong) {
+            error = tooLongMessage(n);
+        } else if (parseLine(text, n, &cmd, &error) && cmd) {
+            if (cmd->words[0] == "quit") {
+                answer({{"ok", true}, {"time_ms", now()}});
+                return 0;
+            }
+            if (!step(*cmd, error)) error = "line " + std::to_string(n) + ": " + error;
+        }
+        if (ctx_.exitRequested()) {
+            stdoutText_.clear();
+            answer({{"ended", true}, {"time_ms", endTime()}});
+            return 0;
+        }
+        if (!error.empty()) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            answer({{"error", error}, {"time_ms", now()}});
+        } else if (!stdoutText_.empty()) {
+            stdoutText_ += "\n";
+            std::fwrite(stdoutText_.data(), 1, stdoutText_.size(), out);
+            std::fflush(out);
+            stdoutText_.clear();
+        } else {
+            answer({{"ok", true}, {"time_ms", now()}});
+        }
+    }
 }
 
 }  // namespace platform
