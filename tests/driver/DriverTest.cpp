@@ -113,7 +113,7 @@ TEST(Driver, NumbersAreCheckedOnceAndBounded) {
         {"tap 1e-320 5", 0, ""},
         {"down 4.9e-324 -0\nmove 1e-310 1e-310\nup 0 0", 0, ""},
         {"drag intro 1e-320 -2.5e-310 100", 0, ""},
-        {"clock +86400000\nclock -86400000\nclock -5", 0, ""},
+        {"clock +86400000\nclock -86400000\nclock -5\nclock +-5", 0, ""},
         {"tap 1e400 5", 2, "tap: expects PATH or X Y ('1e400' is not a number)"},
         {"move 5 nan", 2, "move: expects X Y as numbers ('nan' is not a number)"},
         {"up inf 5", 2, "up: expects X Y as numbers ('inf' is not a number)"},
@@ -128,7 +128,7 @@ TEST(Driver, NumbersAreCheckedOnceAndBounded) {
         {"drag intro 10 10 9223372036854775807", 2, "drag: 9223372036854775807 ms is more than a day"},
         {"clock +9223372036854775807", 2, "clock: 9223372036854775807 ms is more than a day"},
         {"clock -9223372036854775808", 2, "clock: -9223372036854775808 ms is more than a day"},
-        {"clock +-5", 2, "clock: '+-5' is neither"},
+        {"clock ++5", 2, "clock: '++5' is neither"},
         {"clock +", 2, "clock: '+' is neither"},
         {"resize 9223372036854775807 720", 2, "resize: expects W H"},
     };

@@ -106,8 +106,7 @@ std::string check(Command& cmd) {
         if (!v.empty() && (v[0] == '+' || v[0] == '-')) {
             std::string digits = v[0] == '+' ? v.substr(1) : v;
             std::int64_t i;
-            if (digits.empty() || digits[0] == '+' || (v[0] == '+' && digits[0] == '-') || !parseWhole(digits, i))
-                return bad;
+            if (!parseWhole(digits, i)) return bad;
             return millis(digits, true);
         }
         if (!DeviceClock::parseLocalIso(v)) return bad;
