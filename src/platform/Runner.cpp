@@ -13,6 +13,7 @@
 
 #include "platform/Application.h"
 #include "platform/Context.h"
+#include "platform/backend/GlProbe.h"
 #include "platform/backend/Window.h"
 #include "platform/driver/Gallery.h"
 #include "platform/driver/Options.h"
@@ -115,6 +116,8 @@ int runMain(int argc, const char* const* argv, const std::function<std::unique_p
     }
 
     bool windowed = !o.headless && o.gallery.empty();
+    GlProbe glProbe;
+    if (windowed && o.renderer == "auto") glProbe.start();
     SdlSession sdl(windowed ? SDL_INIT_VIDEO | SDL_INIT_EVENTS : 0);
     if (!sdl.ok) {
         std::fprintf(stderr, "%s: cannot start SDL: %s\n", program.c_str(), SDL_GetError());
@@ -126,11 +129,13 @@ int runMain(int argc, const char* const* argv, const std::function<std::unique_p
     co.height = o.height;
     if (windowed) {
         std::string error;
-        window = Window::open(o, &error);
+        window = Window::open(o, &error, &glProbe);
         if (!window) {
             std::fprintf(stderr, "%s: cannot open a window: %s\n", program.c_str(), error.c_str());
             return 1;
         }
+        std::fprintf(stderr, "%s: renderer: %s (%s)\n", program.c_str(), window->rendererName().c_str(),
+                     window->rendererReason().c_str());
         co.width = window->drawableWidth();
         co.height = window->drawableHeight();
     }

@@ -63,6 +63,8 @@ TEST(Driver, BadCommandLinesPrintUsageAndExitTwo) {
         {"--headless", "--headless needs --script FILE or --interactive"},
         {"--interactive", "--interactive needs --headless"},
         {"--headless --script - --fullscreen", "--fullscreen is for windowed runs"},
+        {"--renderer opengl", "--renderer needs auto, software or accelerated"},
+        {"--renderer", "--renderer needs auto, software or accelerated"},
     };
     for (const auto& c : cases) {
         Outcome r = runPimko(c.args);
@@ -180,6 +182,28 @@ TEST(Driver, FailedStepsExitThree) {
     Outcome until = runPimko("--headless --script - --data-dir " + data, "wait 100\nuntil intro alpha 7 300\n");
     EXPECT_EQ(until.status, 3);
     EXPECT_NE(until.err.find("line 2: until: intro alpha is"), std::string::npos) << until.err;
+}
+
+TEST(Driver, LocateGivesThePointThatATapByPathPresses) {
+    std::string data = tempDir("locate");
+    const std::string button = "home_screen.centered_buttons.btn_catcher";
+    Outcome where = runPimko("--headless --script - --data-dir " + data + " --size 1024x768",
+                             "wait 10500\nlocate " + button + "\n");
+    ASSERT_EQ(where.status, 0) << where.err;
+    nlohmann::json p = nlohmann::json::parse(where.out);
+    double x = p["x"].get<double>(), y = p["y"].get<double>();
+    EXPECT_TRUE(x > 0 && x < 1024 && y > 0 && y < 768) << where.out;
+    // A tap at that point opens the same screen as a tap on the button.
+    auto current = [&](const std::string& tap) {
+        Outcome r = runPimko("--headless --script - --data-dir " + data + " --size 1024x768",
+                             "wait 10500\n" + tap + "\nwait 3000\ndump -\n");
+        EXPECT_EQ(r.status, 0) << r.err;
+        return r.status == 0 ? nlohmann::json::parse(r.out)["app"]["current"].dump() : std::string();
+    };
+    EXPECT_EQ(current("tap " + button), R"("catcher_screen")");
+    EXPECT_EQ(current("tap " + std::to_string(x) + " " + std::to_string(y)), R"("catcher_screen")");
+    Outcome missing = runPimko("--headless --script - --data-dir " + data, "locate nothing.here\n");
+    EXPECT_EQ(missing.status, 3);
 }
 
 TEST(Driver, MissingAssetNamesItAndWhereItLooked) {

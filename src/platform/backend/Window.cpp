@@ -1,26 +1,100 @@
 #include "platform/backend/Window.h"
 
 #include <cctype>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "platform/Context.h"
+#include "platform/backend/GlProbe.h"
+#include "platform/display/FramePacer.h"
 #include "platform/display/Renderer.h"
 #include "platform/driver/Options.h"
 #include "platform/sound/SoundLibrary.h"
 
 namespace platform {
 
-std::unique_ptr<Window> Window::open(const Options& o, std::string* error) {
-    std::unique_ptr<Window> w(new Window());
+namespace {
+
+const auto kStarted = std::chrono::steady_clock::now();
+
+std::int64_t msSinceStart() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - kStarted).count();
+}
+
+// The GL_RENDERER string of the renderer's context; empty when it has none.
+std::string glRendererOf(SDL_Renderer* r) {
+    SDL_RendererInfo info;
+    if (!r || SDL_GetRendererInfo(r, &info) != 0 || std::strncmp(info.name, "opengl", 6) != 0) return {};
+    if (!SDL_GL_GetCurrentContext()) return {};
+    using GetString = const unsigned char* (*)(unsigned);
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const unsigned kGlRenderer = 0x1F01;
+    const unsigned char* name = getString ? getString(kGlRenderer) : nullptr;
+    return name ? reinterpret_cast<const char*>(name) : "";
+}
+
+}  // namespace
+
+bool isSoftwareGl(const std::string& glRenderer) {
+    std::string n;
+    for (char ch : glRenderer) n += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    for (const char* cpu : {"llvmpipe", "softpipe", "swrast", "software rasterizer", "swiftshader"})
+        if (n.find(cpu) != std::string::npos) return true;
+    return false;
+}
+
+bool Window::openWindow(const Options& o, std::string* error) {
     Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_RESIZABLE;
     if (o.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    w->window_ = SDL_CreateWindow("Pimko", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.width, o.height, flags);
-    if (!w->window_) {
-        if (error) *error = SDL_GetError();
-        return nullptr;
+    window_ = SDL_CreateWindow("Pimko", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.width, o.height, flags);
+    if (!window_ && error) *error = SDL_GetError();
+    return window_ != nullptr;
+}
+
+void Window::closeWindow() {
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (window_) SDL_DestroyWindow(window_);
+    renderer_ = nullptr;
+    window_ = nullptr;
+}
+
+std::unique_ptr<Window> Window::open(const Options& o, std::string* error, GlProbe* probe) {
+    std::unique_ptr<Window> w(new Window());
+    bool software = o.renderer == "software";
+    std::string probed = probe && probe->started() ? probe->result(3000) : "";
+    if (software) {
+        w->reason_ = "--renderer software";
+    } else if (o.renderer == "auto" && isSoftwareGl(probed)) {
+        software = true;
+        w->reason_ = "auto: the only OpenGL here is " + probed + ", drawn on the CPU";
     }
-    w->renderer_ = SDL_CreateRenderer(w->window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-    if (!w->renderer_) w->renderer_ = SDL_CreateRenderer(w->window_, -1, SDL_RENDERER_SOFTWARE);
+    if (!w->openWindow(o, error)) return nullptr;
+    if (!software) {
+        w->renderer_ = SDL_CreateRenderer(w->window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+        std::string gl = glRendererOf(w->renderer_);
+        std::string by = gl.empty() ? "" : "OpenGL by " + gl;
+        if (!w->renderer_) {
+            software = true;
+            w->reason_ = std::string("no accelerated renderer: ") + SDL_GetError();
+        } else if (o.renderer == "accelerated") {
+            w->reason_ = "--renderer accelerated" + (by.empty() ? "" : ", " + by);
+        } else if (isSoftwareGl(gl)) {
+            // The probe could not tell; what it would have saved stays behind.
+            software = true;
+            w->reason_ = "auto: the only OpenGL here is " + gl + ", drawn on the CPU";
+            w->closeWindow();
+            if (!w->openWindow(o, error)) return nullptr;
+        } else {
+            w->reason_ = "auto: " + (by.empty() ? "a graphics card" : by);
+        }
+    }
+    if (software) {
+        // Shown with a plain copy to the window, not through an OpenGL texture.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        w->renderer_ = SDL_CreateRenderer(w->window_, -1, SDL_RENDERER_SOFTWARE);
+    }
     if (!w->renderer_) {
         if (error) *error = SDL_GetError();
         return nullptr;
@@ -41,8 +115,7 @@ std::unique_ptr<Window> Window::open(const Options& o, std::string* error) {
 Window::~Window() {
     if (hand_) SDL_FreeCursor(hand_);
     if (arrow_) SDL_FreeCursor(arrow_);
-    if (renderer_) SDL_DestroyRenderer(renderer_);
-    if (window_) SDL_DestroyWindow(window_);
+    closeWindow();
 }
 
 std::string Window::rendererName() const {
@@ -62,65 +135,77 @@ std::string keyName(SDL_Keycode k) {
 int Window::run(Context& ctx, std::int64_t quitAfterMs) {
     Renderer renderer(renderer_);
     Stage& stage = ctx.stage();
+    FramePacer pacer;
     bool running = true, active = true, handShown = false;
+    const bool frameLog = std::getenv("PIMKO_FRAME_LOG") != nullptr;
+    std::int64_t lastLog = 0;
     auto setActive = [&](bool on) {
         if (on == active) return;
         active = on;
         Event e(on ? events::ACTIVATE : events::DEACTIVATE);
         stage.dispatchEvent(e);
     };
+    auto handle = [&](const SDL_Event& ev) {
+        switch (ev.type) {
+            case SDL_QUIT:
+                if (ctx.onCloseRequest)
+                    ctx.onCloseRequest();
+                else
+                    ctx.requestExit();
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+                if (ev.button.button == SDL_BUTTON_LEFT) stage.pointerDown(ev.button.x, ev.button.y);
+                break;
+            case SDL_MOUSEBUTTONUP:
+                if (ev.button.button == SDL_BUTTON_LEFT) stage.pointerUp(ev.button.x, ev.button.y);
+                break;
+            case SDL_MOUSEMOTION: {
+                stage.pointerMove(ev.motion.x, ev.motion.y);
+                bool hand = stage.handCursor();
+                if (hand != handShown) SDL_SetCursor((handShown = hand) ? hand_ : arrow_);
+                break;
+            }
+            case SDL_KEYDOWN:
+                if (!ev.key.repeat) {
+                    std::string k = keyName(ev.key.keysym.sym);
+                    bool prevented = stage.keyDown(k);
+                    // The platform's own back action ends the app unless a listener took it.
+                    if (k == "back" && !prevented) ctx.requestExit();
+                }
+                break;
+            case SDL_KEYUP:
+                stage.keyUp(keyName(ev.key.keysym.sym));
+                break;
+            case SDL_WINDOWEVENT:
+                if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST || ev.window.event == SDL_WINDOWEVENT_MINIMIZED)
+                    setActive(false);
+                else if (ev.window.event == SDL_WINDOWEVENT_FOCUS_GAINED ||
+                         ev.window.event == SDL_WINDOWEVENT_RESTORED)
+                    setActive(true);
+                // The picture on the screen was lost or is shown at another size.
+                if (ev.window.event == SDL_WINDOWEVENT_EXPOSED || ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+                    ev.window.event == SDL_WINDOWEVENT_RESTORED || ev.window.event == SDL_WINDOWEVENT_SHOWN)
+                    pacer.redraw();
+                break;
+            case SDL_RENDER_TARGETS_RESET:
+            case SDL_RENDER_DEVICE_RESET:
+                pacer.redraw();
+                break;
+            case SDL_APP_WILLENTERBACKGROUND:
+                setActive(false);
+                break;
+            case SDL_APP_DIDENTERFOREGROUND:
+                setActive(true);
+                break;
+            default:
+                break;
+        }
+    };
     Uint64 last = SDL_GetTicks64();
     const Uint64 started = last;
     while (running && !ctx.exitRequested()) {
         SDL_Event ev;
-        while (SDL_PollEvent(&ev)) {
-            switch (ev.type) {
-                case SDL_QUIT:
-                    if (ctx.onCloseRequest)
-                        ctx.onCloseRequest();
-                    else
-                        ctx.requestExit();
-                    break;
-                case SDL_MOUSEBUTTONDOWN:
-                    if (ev.button.button == SDL_BUTTON_LEFT) stage.pointerDown(ev.button.x, ev.button.y);
-                    break;
-                case SDL_MOUSEBUTTONUP:
-                    if (ev.button.button == SDL_BUTTON_LEFT) stage.pointerUp(ev.button.x, ev.button.y);
-                    break;
-                case SDL_MOUSEMOTION: {
-                    stage.pointerMove(ev.motion.x, ev.motion.y);
-                    bool hand = stage.handCursor();
-                    if (hand != handShown) SDL_SetCursor((handShown = hand) ? hand_ : arrow_);
-                    break;
-                }
-                case SDL_KEYDOWN:
-                    if (!ev.key.repeat) {
-                        std::string k = keyName(ev.key.keysym.sym);
-                        bool prevented = stage.keyDown(k);
-                        // The platform's own back action ends the app unless a listener took it.
-                        if (k == "back" && !prevented) ctx.requestExit();
-                    }
-                    break;
-                case SDL_KEYUP:
-                    stage.keyUp(keyName(ev.key.keysym.sym));
-                    break;
-                case SDL_WINDOWEVENT:
-                    if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST || ev.window.event == SDL_WINDOWEVENT_MINIMIZED)
-                        setActive(false);
-                    else if (ev.window.event == SDL_WINDOWEVENT_FOCUS_GAINED ||
-                             ev.window.event == SDL_WINDOWEVENT_RESTORED)
-                        setActive(true);
-                    break;
-                case SDL_APP_WILLENTERBACKGROUND:
-                    setActive(false);
-                    break;
-                case SDL_APP_DIDENTERFOREGROUND:
-                    setActive(true);
-                    break;
-                default:
-                    break;
-            }
-        }
+        while (SDL_PollEvent(&ev)) handle(ev);
         Uint64 now = SDL_GetTicks64();
         // A long stall (a debugger, a suspended laptop) is not played back in one go.
         std::int64_t elapsed = std::min<std::int64_t>(static_cast<std::int64_t>(now - last), 250);
@@ -129,13 +214,26 @@ int Window::run(Context& ctx, std::int64_t quitAfterMs) {
         if (SoundLibrary* s = ctx.sound()) s->update();
         if (quitAfterMs >= 0 && static_cast<std::int64_t>(now - started) >= quitAfterMs) running = false;
 
-        renderer.setQuality(stage.quality);
-        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-        SDL_RenderClear(renderer_);
-        stage.render(renderer, Matrix{}, 1.0);
-        SDL_RenderPresent(renderer_);
-        // Vsync paces us; without it, do not spin faster than the display would.
-        if (SDL_GetTicks64() - now < 4) SDL_Delay(4);
+        // Once per game frame, and only when the picture changed.
+        if (pacer.due(stage, ctx.scheduler().frameCount())) {
+            renderer.setQuality(stage.quality);
+            SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+            SDL_RenderClear(renderer_);
+            stage.render(renderer, Matrix{}, 1.0);
+            SDL_RenderPresent(renderer_);
+            pacer.drawn(stage, ctx.scheduler().frameCount());
+            if (pacer.drawCount() == 1)
+                std::fprintf(stderr, "pimko: first frame drawn %lld ms after start\n",
+                             static_cast<long long>(msSinceStart()));
+        }
+        if (frameLog && msSinceStart() - lastLog >= 1000) {
+            lastLog = msSinceStart();
+            std::fprintf(stderr, "pimko: frame log: %ld drawn at %lld ms\n", pacer.drawCount(),
+                         static_cast<long long>(lastLog));
+        }
+        // Sleep until the next frame or timer is due; input wakes us sooner.
+        std::int64_t wait = std::min<std::int64_t>(FramePacer::untilNextEvent(ctx.scheduler()), 1000 / Scheduler::kFrameRate + 1);
+        if (wait > 0 && SDL_WaitEventTimeout(&ev, static_cast<int>(wait))) handle(ev);
     }
     return 0;
 }

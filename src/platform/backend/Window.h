@@ -11,12 +11,17 @@ class Context;
 class Application;
 struct Options;
 
-// One landscape window with SDL's default renderer (hardware when there is
-// one, software otherwise) and vsync.
+// Whether an OpenGL renderer string names one that draws on the CPU.
+bool isSoftwareGl(const std::string& glRenderer);
+
+// One landscape window. Drawn by the graphics card (with vsync) when there is
+// a real one, else by SDL's software renderer straight into the window's
+// framebuffer: OpenGL drawn on the CPU costs far more than that.
 class Window {
 public:
-    // Null with the reason in *error when no window can be opened.
-    static std::unique_ptr<Window> open(const Options& o, std::string* error);
+    // Null with the reason in *error when no window can be opened. The
+    // probe, when started, tells auto which OpenGL there is.
+    static std::unique_ptr<Window> open(const Options& o, std::string* error, class GlProbe* probe = nullptr);
     ~Window();
 
     // The drawable size at start, in device pixels: the stage's size.
@@ -26,6 +31,8 @@ public:
     int screenWidth() const { return screenW_; }
     int screenHeight() const { return screenH_; }
     std::string rendererName() const;
+    // The renderer chosen and why, for the start-up line.
+    const std::string& rendererReason() const { return reason_; }
 
     // Runs the app until it ends: real time drives the scheduler, input and
     // lifecycle go to the stage, the stage is drawn at the display's rate.
@@ -33,6 +40,8 @@ public:
 
 private:
     Window() = default;
+    bool openWindow(const Options& o, std::string* error);
+    void closeWindow();
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Cursor* arrow_ = nullptr;
@@ -40,6 +49,7 @@ private:
     int drawW_ = 0, drawH_ = 0;
     int screenW_ = 0, screenH_ = 0;
     double dpi_ = 160;
+    std::string reason_;
 };
 
 }  // namespace platform

@@ -157,16 +157,20 @@ void DisplayObject::setMask(std::shared_ptr<DisplayObject> m) {
 }
 
 void DisplayObject::setCacheAsBitmap(bool on) {
+    if (on == cacheAsBitmap_) return;
     cacheAsBitmap_ = on;
     if (!on) cache_.reset();
-    dirty_ = true;
+    invalidate();
 }
 
 void DisplayObject::invalidate() {
+    DisplayObject* top = this;
     for (DisplayObject* o = this; o; o = o->parent_) {
         o->dirty_ = true;
         if (o->maskOwner_) o->maskOwner_->invalidate();
+        top = o;
     }
+    top->treeChanged();
 }
 
 void DisplayObject::dispatchEvent(Event& e) {

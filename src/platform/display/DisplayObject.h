@@ -105,7 +105,8 @@ public:
     virtual void draw(Renderer& r, const Matrix& m, double alpha) = 0;
     // Once per frame event, before enterFrame listeners (timelines advance here).
     virtual void tickTimeline() {}
-    // Marks this object's drawing changed (for cached ancestors).
+    // Marks this object's drawing changed: for cached ancestors, and for the
+    // stage, which counts changes so that an unchanged picture is not redrawn.
     void invalidate();
 
     // Extra fields for the driver's dump.
@@ -128,6 +129,8 @@ protected:
             invalidate();
         }
     }
+    // Called on the top of the tree after anything below it changed.
+    virtual void treeChanged() {}
     // Offscreen cache: the subtree drawn into a texture at device scale.
     struct Cache;
     void renderCached(Renderer& r, const Matrix& m, double alpha);

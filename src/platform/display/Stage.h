@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -24,6 +25,11 @@ public:
     // "low" or "medium"; the renderer follows it.
     std::string quality = "low";
 
+    // Grows whenever anything drawn on the stage changes: a property, a
+    // child added or removed, a clip's frame, a text, a drawing, a mask, a
+    // resize. Equal versions show the same picture (with the same quality).
+    std::uint64_t version() const { return version_; }
+
     // One frame event: playing clips advance, then enterFrame listeners run.
     void frameTick();
 
@@ -47,10 +53,14 @@ public:
     void endDrag(DisplayObject* o);
     DisplayObject* dragTarget() const { return drag_.lock().get(); }
 
+protected:
+    void treeChanged() override { ++version_; }
+
 private:
     void dispatchPointer(DisplayObject* target, const char* type, double x, double y);
     void updateDrag();
     int width_, height_;
+    std::uint64_t version_ = 0;
     bool pressed_ = false;
     Point pointer_;
     std::weak_ptr<DisplayObject> pressTarget_;

@@ -27,6 +27,8 @@ std::string usage(const std::string& program) {
            "  --clock YYYY-MM-DDTHH:MM:SS  the device's local clock at start (default: the real clock)\n"
            "  --seed N                seed of every random draw (default: from the clock; headless 1)\n"
            "  --fullscreen            windowed runs only: full screen\n"
+           "  --renderer auto|software|accelerated  windowed runs: how to draw (default auto: the\n"
+           "                          graphics card unless its only OpenGL is drawn on the CPU)\n"
            "  --gallery DIR           draw every layout symbol to DIR/<name>.png and DIR/index.png, then exit\n"
            "  --assets DIR            folder of the game's assets (default: next to the program)\n"
            "  --quit-after MS         windowed runs: end after MS milliseconds\n"
@@ -79,6 +81,9 @@ ParseResult parseOptions(int argc, const char* const* argv) {
             std::uint32_t s = 0;
             if (!value(v) || !parseNumber(v, s)) return fail("--seed needs a whole number from 0 to 4294967295");
             o.seed = s;
+        } else if (a == "--renderer") {
+            if (!value(o.renderer) || (o.renderer != "auto" && o.renderer != "software" && o.renderer != "accelerated"))
+                return fail("--renderer needs auto, software or accelerated");
         } else if (a == "--gallery") {
             if (!value(o.gallery) || o.gallery.empty()) return fail("--gallery needs a folder");
         } else if (a == "--assets") {

@@ -15,6 +15,7 @@ struct Options {
     std::string clock;       // YYYY-MM-DDTHH:MM:SS, empty: the real clock
     std::optional<std::uint32_t> seed;
     bool fullscreen = false;
+    std::string renderer = "auto";  // windowed runs: auto, software or accelerated
     std::string gallery;     // folder
     std::string assets;      // folder of assets; empty: next to the program
     std::int64_t quitAfterMs = -1;  // windowed runs: end after this long

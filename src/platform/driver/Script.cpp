@@ -116,7 +116,7 @@ std::string check(Command& cmd) {
         if (!parseWhole(w[1], i) || !parseWhole(w[2], h) || i < 160 || h < 90 || i > 8192 || h > 8192)
             return "resize: expects W H from 160 90 to 8192 8192";
         cmd.numbers = {static_cast<double>(i), static_cast<double>(h)};
-    } else if (c == "screenshot") {
+    } else if (c == "screenshot" || c == "locate") {
         if (!(e = argc(1, 1)).empty()) return e;
     } else if (c == "dump") {
         if (!(e = argc(1, 2)).empty()) return e;
@@ -346,6 +346,11 @@ bool ScriptRunner::step(const Command& cmd, std::string& error) {
             error = "screenshot: cannot write " + w[1] + ": " + why;
             return false;
         }
+    } else if (c == "locate") {
+        // The stage point that `tap PATH` presses, for tools that click a real window.
+        double x, y;
+        if (!centreOf(w[1], x, y, error)) return false;
+        stdoutText_ = nlohmann::json{{"x", dumpNumber(x)}, {"y", dumpNumber(y)}}.dump();
     } else if (c == "dump") {
         nlohmann::json state = dumpState(ctx_, app_);
         if (w.size() > 2) {

@@ -55,13 +55,13 @@ void Scheduler::runFrame() {
     std::erase_if(frameListeners_, [](const auto& l) { return !l.second; });
 }
 
-std::int64_t Scheduler::nextDue() const { return queue_.empty() ? INT64_MAX : queue_.top().due; }
+std::int64_t Scheduler::nextTimerDue() const { return queue_.empty() ? INT64_MAX : queue_.top().due; }
 
 void Scheduler::advance(std::int64_t ms) {
     const std::int64_t target = now_ + std::max<std::int64_t>(0, ms);
     for (;;) {
         std::int64_t frameDue = frameTime(frames_ + 1);
-        std::int64_t timerDue = nextDue();
+        std::int64_t timerDue = nextTimerDue();
         std::int64_t due = std::min(frameDue, timerDue);
         if (due > target) break;
         now_ = std::max(now_, due);

@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -43,6 +44,9 @@ public:
     // Runs until the next frame event has been delivered; returns the time advanced.
     std::int64_t advanceFrame();
 
+    // When the next frame event or timer is due.
+    std::int64_t nextDue() const { return std::min(frameTime(frames_ + 1), nextTimerDue()); }
+
     // Virtual time of frame event n (n from 1).
     static std::int64_t frameTime(std::int64_t n) { return n * 1000 / kFrameRate; }
 
@@ -61,7 +65,7 @@ private:
     };
     TimerId add(std::int64_t ms, std::int64_t interval, Callback fn, std::weak_ptr<const void> lifetime);
     void runFrame();
-    std::int64_t nextDue() const;
+    std::int64_t nextTimerDue() const;
 
     std::int64_t now_ = 0;
     std::int64_t frames_ = 0;

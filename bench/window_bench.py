@@ -1,0 +1,171 @@
+#!/usr/bin/env python3
+"""The app in a real window under Xvfb: CPU, memory, threads and frames drawn.
+
+Starts pimko at 1280x720 under its own Xvfb, by day and by night, waits past
+the credits (and, for a game screen, clicks that screen's button on the home
+screen with xdotool), then measures over --seconds: CPU % of one core, resident
+memory and threads at the end, and frames drawn per second (from the app's
+frame log). Prints a table, the median of --runs runs for each renderer.
+
+    bench/window_bench.py [--bin build/release/pimko] [--screen home]
+                          [--renderers auto,software,accelerated] [--runs 3]
+
+A game screen is reached through the home screen's button for it; its
+position comes from the headless driver (`locate`) at the same size and clock.
+"""
+import argparse
+import json
+import os
+import re
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+W, H = 1280, 720
+CLOCKS = {"day": "2026-12-23T12:00:00", "night": "2026-12-23T22:00:00"}
+# The home screen's button for each game screen.
+BUTTONS = {
+    "catcher": "home_screen.centered_buttons.btn_catcher",
+    "memory": "home_screen.centered_buttons.btn_memory",
+    "jumper": "home_screen.centered_buttons.btn_jumper",
+}
+CREDITS_S = 10.5   # past the credits and the home screen's fade-in
+SCREEN_S = 4.0     # after the click: the transition and the screen's intro
+TICK = os.sysconf("SC_CLK_TCK")
+
+
+def cpu_ticks(pid):
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return int(fields[11]) + int(fields[12])  # utime + stime
+
+
+def status(pid):
+    out = {}
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            k, _, v = line.partition(":")
+            out[k] = v.strip()
+    return int(out["VmRSS"].split()[0]) / 1024.0, int(out["Threads"])
+
+
+def locate(binary, path, clock, data):
+    """Stage point of the centre of the object at path, from the headless driver."""
+    script = f"wait {int(CREDITS_S * 1000)}\nlocate {path}\n"
+    r = subprocess.run([binary, "--headless", "--script", "-", "--size", f"{W}x{H}", "--clock", clock,
+                        "--data-dir", data], input=script, capture_output=True, text=True, timeout=120)
+    if r.returncode != 0:
+        sys.exit(f"cannot locate {path}: {r.stderr.strip()}")
+    p = json.loads(r.stdout.strip().splitlines()[-1])
+    return round(p["x"]), round(p["y"])
+
+
+def start_xvfb():
+    for n in range(90, 200):
+        if os.path.exists(f"/tmp/.X{n}-lock"):
+            continue
+        proc = subprocess.Popen(["Xvfb", f":{n}", "-screen", "0", f"{W}x{H}x24", "-nolisten", "tcp"],
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        for _ in range(100):
+            if os.path.exists(f"/tmp/.X11-unix/X{n}"):
+                return proc, f":{n}"
+            time.sleep(0.05)
+        proc.kill()
+    sys.exit("cannot start Xvfb")
+
+
+def one_run(args, renderer, clock, click):
+    xvfb, display = start_xvfb()
+    data = tempfile.mkdtemp(prefix="pimko-bench-")
+    env = dict(os.environ, DISPLAY=display, SDL_AUDIODRIVER="dummy", PIMKO_FRAME_LOG="1")
+    cmd = [args.bin, "--size", f"{W}x{H}", "--data-dir", data, "--clock", clock]
+    if renderer != "default":
+        cmd += ["--renderer", renderer]
+    cmd += args.extra
+    log = open(os.path.join(data, "stderr"), "w+")
+    started = time.monotonic()
+    app = subprocess.Popen(cmd, env=env, stdout=subprocess.DEVNULL, stderr=log)
+    try:
+        time.sleep(CREDITS_S)
+        if click:
+            subprocess.run(["xdotool", "mousemove", str(click[0]), str(click[1]), "click", "1"], env=env, check=True)
+            time.sleep(SCREEN_S)
+        t0, c0 = time.monotonic(), cpu_ticks(app.pid)
+        time.sleep(args.seconds)
+        t1, c1 = time.monotonic(), cpu_ticks(app.pid)
+        rss, threads = status(app.pid)
+        cpu = 100.0 * (c1 - c0) / TICK / (t1 - t0)
+    finally:
+        app.terminate()
+        try:
+            app.wait(10)
+        except subprocess.TimeoutExpired:
+            app.kill()
+        xvfb.terminate()
+        xvfb.wait()
+    log.seek(0)
+    text = log.read()
+    log.close()
+    shutil.rmtree(data, ignore_errors=True)
+    # "frame log: N drawn at T ms": the count drawn by each time.
+    marks = [(int(t), int(n)) for n, t in re.findall(r"frame log: (\d+) drawn at (\d+) ms", text)]
+    lo, hi = (t0 - started) * 1000, (t1 - started) * 1000
+    inside = [m for m in marks if lo <= m[0] <= hi]
+    fps = None
+    if len(inside) >= 2 and inside[-1][0] > inside[0][0]:
+        fps = 1000.0 * (inside[-1][1] - inside[0][1]) / (inside[-1][0] - inside[0][0])
+    first = re.search(r"first frame .*?(\d+) ms", text)
+    chosen = re.search(r"renderer: (.*)", text)
+    return {"cpu": cpu, "rss": rss, "threads": threads, "fps": fps,
+            "first": int(first.group(1)) if first else None,
+            "chosen": chosen.group(1).strip() if chosen else "(not logged)"}
+
+
+def median(values):
+    values = [v for v in values if v is not None]
+    return statistics.median(values) if values else None
+
+
+def fmt(v, spec):
+    return "n/a" if v is None else format(v, spec)
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    ap.add_argument("--bin", default=os.path.join(ROOT, "build/release/pimko"))
+    ap.add_argument("--screen", default="home", choices=["home"] + sorted(BUTTONS))
+    ap.add_argument("--renderers", default="auto,software,accelerated",
+                    help="comma-separated; 'default' passes no --renderer option")
+    ap.add_argument("--times", default="day,night", help="comma-separated: day, night")
+    ap.add_argument("--runs", type=int, default=3)
+    ap.add_argument("--seconds", type=float, default=20.0)
+    ap.add_argument("extra", nargs="*", help="more options for pimko (after --)")
+    args = ap.parse_args()
+    for tool in ["Xvfb"] + (["xdotool"] if args.screen != "home" else []):
+        if not shutil.which(tool):
+            sys.exit(f"{tool} is not installed (scripts/bootstrap installs it)")
+
+    print(f"{args.screen} screen, {W}x{H}, median of {args.runs} runs of {args.seconds:g} s")
+    print(f"{'renderer':<12} {'time':<6} {'CPU %':>7} {'RSS MiB':>8} {'threads':>8} {'frames/s':>9} "
+          f"{'1st frame ms':>13}  chosen")
+    for when in args.times.split(","):
+        clock = CLOCKS[when]
+        click = None
+        if args.screen != "home":
+            data = tempfile.mkdtemp(prefix="pimko-locate-")
+            click = locate(args.bin, BUTTONS[args.screen], clock, data)
+            shutil.rmtree(data, ignore_errors=True)
+        for renderer in args.renderers.split(","):
+            runs = [one_run(args, renderer, clock, click) for _ in range(args.runs)]
+            m = {k: median([r[k] for r in runs]) for k in ("cpu", "rss", "threads", "fps", "first")}
+            print(f"{renderer:<12} {when:<6} {fmt(m['cpu'], '7.1f')} {fmt(m['rss'], '8.1f')} "
+                  f"{fmt(m['threads'], '8.0f')} {fmt(m['fps'], '9.1f')} {fmt(m['first'], '13.0f')}  "
+                  f"{runs[-1]['chosen']}", flush=True)
+
+
+if __name__ == "__main__":
+    main()
