@@ -12,6 +12,7 @@
 #include "pimko/layout/settings/ConfirmExit.h"
 #include "pimko/screens/catcher/ProgressWheel.h"
 #include "pimko/screens/home_screen/CenteredButtons.h"
+#include "pimko/toolkit/physics/OutlineSheet.h"
 #include "pimko/utils/SfxMan.h"
 #include "pimko/utils/Storage.h"
 #include "platform/Context.h"
@@ -50,7 +51,7 @@ std::vector<std::string> PimkoApp::requiredSounds() const {
 std::vector<std::string> PimkoApp::requiredFonts() const { return {"Comfortaa-Bold", "Andika-Bold"}; }
 // The panels and widgets that are put together in code, as they show.
 std::vector<PimkoApp::GalleryPiece> PimkoApp::galleryPieces() const {
-    return {
+    std::vector<GalleryPiece> pieces = {
         {"panel-popup_settings", [] { return std::make_shared<Settings>(); }},
         {"panel-settings_confirm",
          [] {
@@ -69,6 +70,10 @@ std::vector<PimkoApp::GalleryPiece> PimkoApp::galleryPieces() const {
          }},
         {"widget-btn_catcher", [] { return std::make_shared<CircularBtn>("catcher"); }},
     };
+    // Each traced body outline over its picture, three times design size.
+    for (const auto& o : physics::tracedOutlines())
+        pieces.push_back({std::string("outline-") + o.key, [&o] { return physics::outlineOverPicture(o, 3); }});
+    return pieces;
 }
 std::string PimkoApp::storeName() const { return Config::STORAGE_NAME; }
 

@@ -662,6 +662,33 @@ TEST_F(Display, ShapesFillWithTheirColourAndAlpha) {
     }
 }
 
+// A translucent fill or stroke over a picture blends with it, whatever blend
+// mode the renderer was left in (clearing a canvas leaves it copying).
+TEST_F(Display, TranslucentShapesBlendOverAPicture) {
+    Canvas& cv = makeCanvas();
+    for (bool stroke : {false, true}) {
+        SCOPED_TRACE(stroke ? "stroke" : "fill");
+        stage().removeChildren();
+        auto white = Bitmap::fromSymbol("white");
+        stage().addChild(white);
+        auto s = std::make_shared<Shape>();
+        if (stroke) {
+            s->graphics.lineStyle(20, 0x0000ff, 0.5);
+            s->graphics.moveTo(0, 50);
+            s->graphics.lineTo(100, 50);
+        } else {
+            s->graphics.beginFill(0x0000ff, 0.5);
+            s->graphics.drawRect(0, 0, 100, 100);
+            s->graphics.endFill();
+        }
+        stage().addChild(s);
+        cv.draw(stage(), SDL_Color{0, 0, 0, 0});
+        SDL_Color c = cv.at(50, 50);
+        EXPECT_TRUE(near(c, 128, 128, 255, 3)) << str(c);
+        EXPECT_GE(c.a, 250);
+    }
+}
+
 TEST_F(Display, StrokesDrawAlongTheirLine) {
     Canvas& cv = makeCanvas();
     auto s = std::make_shared<Shape>();

@@ -124,6 +124,8 @@ void Renderer::fillPolygon(const std::vector<Point>& pts, SDL_Color c, double al
         verts.push_back(vertex(pts[i], c));
         verts.push_back(vertex(pts[i + 1], c));
     }
+    // Untextured geometry takes the renderer's draw blend mode.
+    SDL_SetRenderDrawBlendMode(r_, c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     ++drawCalls_;
     SDL_RenderGeometry(r_, nullptr, verts.data(), static_cast<int>(verts.size()), nullptr, 0);
 }
@@ -134,6 +136,8 @@ void Renderer::fillTriangles(const std::vector<Point>& tris, SDL_Color c, double
     std::vector<SDL_Vertex> verts;
     verts.reserve(tris.size());
     for (auto& p : tris) verts.push_back(vertex(p, c));
+    // Untextured geometry takes the renderer's draw blend mode.
+    SDL_SetRenderDrawBlendMode(r_, c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     ++drawCalls_;
     SDL_RenderGeometry(r_, nullptr, verts.data(), static_cast<int>(verts.size() / 3 * 3), nullptr, 0);
 }

@@ -47,11 +47,15 @@ int runGallery(Context& ctx, Application& app, const fs::path& dir) {
     }
     std::vector<Entry> entries;
     auto& lib = ctx.symbols();
+    // Each picture draws with a renderer of its own, and a cached picture's
+    // texture belongs to the renderer that drew it last: the cache goes
+    // with each one.
     for (const std::string& name : lib.names()) {
         int frames = lib.frameCount(name);
         for (int f = 1; f <= frames; ++f) {
             auto bmp = Bitmap::fromSymbol(name, f);
             entries.push_back({frames == 1 ? name : name + "-" + std::to_string(f), drawPiece(*bmp)});
+            lib.clearCache();
         }
     }
     for (auto& piece : app.galleryPieces()) {
@@ -60,6 +64,7 @@ int runGallery(Context& ctx, Application& app, const fs::path& dir) {
         ctx.stage().addChild(o);  // some pieces build themselves when on the stage
         entries.push_back({piece.name, drawPiece(*o)});
         ctx.stage().removeChild(o);
+        lib.clearCache();
     }
     int status = 0;
     for (auto& e : entries) {

@@ -159,6 +159,8 @@ TEST_F(BodyTemplates, EveryKeyBuildsAtEveryScale) {
                 for (b2BodyType type : {b2_staticBody, b2_kinematicBody, b2_dynamicBody}) {
                     b2Body* b = table.createBody(key, w, type, nullptr);
                     ASSERT_NE(b, nullptr) << key;
+                    // Each apart from the others, so that stepping stays cheap.
+                    b->SetTransform(b2Vec2(float(60 * w.GetBodyCount()), type == b2_dynamicBody ? -2.0f : 0.0f), 0);
                     EXPECT_EQ(std::size_t(fixtureCount(b)), pieces) << key << " at " << scale;
                 }
             }
@@ -166,6 +168,7 @@ TEST_F(BodyTemplates, EveryKeyBuildsAtEveryScale) {
         buildAll(jumper);
         buildAll(catcher);
         for (int i = 0; i < 10; ++i) w.Step(1 / 30.0f, 3, 5);
+        EXPECT_EQ(w.GetBodyCount(), int(3 * (jumper.dict.size() + catcher.dict.size())));
     }
 }
 

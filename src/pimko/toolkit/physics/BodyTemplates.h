@@ -81,9 +81,12 @@ b2Body* createBody(const TemplateDict& dict, const std::string& key, b2World& wo
 // The display object a body was built with, or nullptr.
 platform::DisplayObject* displayObjectOf(const b2Body* body);
 
-// Outlines drawn for a picture: its canvas size and convex pieces.
+// The outline traced from a picture: the symbol it was traced from (drawn
+// mirrored left to right or not), its canvas size and its convex pieces.
 struct Outline {
     const char* key;
+    const char* symbol;
+    bool mirrored;
     int width;
     int height;
     std::vector<DesignPolygon> pieces;
