@@ -285,7 +285,8 @@ void B2DContainer::setupLastPlaform(Platform& P) {
     }
 }
 
-void B2DContainer::contactFound(const std::shared_ptr<BitmapLetter>& letter) {
+void B2DContainer::contactFound(std::shared_ptr<BitmapLetter> letter) {
+    // Held by value: the last letter ends the game, which empties the list.
     if (letter->collected) return;
     auto it = std::find(letters.begin(), letters.end(), letter);
     if (it == letters.end()) return;

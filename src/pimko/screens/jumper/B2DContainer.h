@@ -98,7 +98,7 @@ public:
     void update();
     // The platform notice.
     void setupLastPlaform(Platform& p);
-    void contactFound(const std::shared_ptr<BitmapLetter>& letter);
+    void contactFound(std::shared_ptr<BitmapLetter> letter);
     void checkObstacleMovement(const std::string& letter);
     void createObstacles(int k, const PlatformRecord& record, int spacing);
 
