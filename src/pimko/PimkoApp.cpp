@@ -12,6 +12,7 @@
 #include "pimko/layout/settings/ConfirmExit.h"
 #include "pimko/screens/catcher/ProgressWheel.h"
 #include "pimko/screens/home_screen/CenteredButtons.h"
+#include "pimko/screens/jumper/ManualClip.h"
 #include "pimko/toolkit/physics/OutlineSheet.h"
 #include "pimko/utils/SfxMan.h"
 #include "pimko/utils/Storage.h"
@@ -41,7 +42,12 @@ std::vector<std::string> PimkoApp::requiredSymbols() const {
             "btn_catcher_icon", "btn_tickler_icon", "btn_memory_icon", "btn_jumper_icon", "icon_prev", "icon_next",
             "icon_settings",
             // Tickle game
-            "feather", "tickler_pimko_1", "tickler_pimko_2", "tickler_pimko_3", "tickle_area"};
+            "feather", "tickler_pimko_1", "tickler_pimko_2", "tickler_pimko_3", "tickle_area",
+            // Jumper game: the character, the tower, the obstacles, the scenery, the popups
+            "jumper_pimko_idle", "jumper_pimko_vertical", "jumper_pimko_diagonal", "jumper_pimko_flying",
+            "jumper_pimko_landing", "belka", "falcon", "jumper_obstacle_cloud", "rakieta", "jumper_background",
+            "jumper_planet", "jumper_trees_left", "jumper_tree_right_small", "jumper_tree_right_large", "jumper_monkey",
+            "jumper_clouds", "jumper_hand", "jumper_manual_panel", "jumper_popup_content_out"};
 }
 std::vector<std::string> PimkoApp::requiredSounds() const {
     std::vector<std::string> out;
@@ -49,6 +55,14 @@ std::vector<std::string> PimkoApp::requiredSounds() const {
     return out;
 }
 std::vector<std::string> PimkoApp::requiredFonts() const { return {"Comfortaa-Bold", "Andika-Bold"}; }
+namespace {
+std::shared_ptr<platform::DisplayObject> manualAt(int frame) {
+    auto clip = std::make_shared<jumper::ManualClip>();
+    clip->gotoAndStop(frame);
+    return clip;
+}
+}  // namespace
+
 // The panels and widgets that are put together in code, as they show.
 std::vector<PimkoApp::GalleryPiece> PimkoApp::galleryPieces() const {
     std::vector<GalleryPiece> pieces = {
@@ -69,6 +83,11 @@ std::vector<PimkoApp::GalleryPiece> PimkoApp::galleryPieces() const {
              return w;
          }},
         {"widget-btn_catcher", [] { return std::make_shared<CircularBtn>("catcher"); }},
+        // The jumper's instruction at its steps: pressing, pulling, flying, landed.
+        {"panel-jumper_manual-press", [] { return manualAt(22); }},
+        {"panel-jumper_manual-pull", [] { return manualAt(60); }},
+        {"panel-jumper_manual-fly", [] { return manualAt(80); }},
+        {"panel-jumper_manual-landed", [] { return manualAt(jumper::ManualClip::FRAMES); }},
     };
     // Each traced body outline over its picture, three times design size.
     for (const auto& o : physics::tracedOutlines())

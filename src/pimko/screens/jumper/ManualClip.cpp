@@ -14,13 +14,17 @@ enum { IDLE, DIAGONAL, FLYING, LANDING };
 constexpr double PIMKO_SCALE = 0.6;
 constexpr double POSE_W = 154 * PIMKO_SCALE, POSE_H = 192 * PIMKO_SCALE;
 constexpr double BEAM_SCALE = 0.55;
-// Where the two beams lie and where Pimko stands on them (its canvas' top left).
-constexpr double LOW_BEAM_X = 330, LOW_BEAM_Y = 262;
-constexpr double HIGH_BEAM_X = 90, HIGH_BEAM_Y = 150;
-constexpr double LOW_X = LOW_BEAM_X + 126 * BEAM_SCALE - POSE_W / 2, LOW_Y = LOW_BEAM_Y - POSE_H + 4;
+// The panel's own beam (its middle and top) and the beam above, up and to
+// the left; where Pimko stands on them (its canvas' top left).
+constexpr double LOW_BEAM_MIDDLE = 300, LOW_BEAM_TOP = 252;
+constexpr double HIGH_BEAM_X = 72, HIGH_BEAM_Y = 132;
+constexpr double LOW_X = LOW_BEAM_MIDDLE - POSE_W / 2, LOW_Y = LOW_BEAM_TOP - POSE_H + 4;
 constexpr double HIGH_X = HIGH_BEAM_X + 126 * BEAM_SCALE - POSE_W / 2, HIGH_Y = HIGH_BEAM_Y - POSE_H + 4;
-// How far the hand pulls, in the instruction's pixels.
-constexpr double PULL_X = 70, PULL_Y = 60;
+// How far the hand pulls, in the instruction's pixels, and its size.
+constexpr double PULL_X = 60, PULL_Y = 36;
+constexpr double HAND_SCALE = 0.8;
+// The fingertip on the hand picture, as a fraction of its size.
+constexpr double TIP_X = 0.3, TIP_Y = 0.03;
 // The frames of the story.
 constexpr int HAND_IN = 1, PRESS = 18, PULL = 26, HOLD = 56, LET_GO = 66, LANDS = 94, LANDED = 108;
 
@@ -36,12 +40,10 @@ ManualClip::ManualClip() {
     if (platform::Rect r = panel->localBounds(); r.w > 0 && r.h > 0)
         panel->setScale(std::min(WIDTH / r.w, HEIGHT / r.h));
     addChild(panel);
-    for (auto [x, y] : {std::pair{LOW_BEAM_X, LOW_BEAM_Y}, std::pair{HIGH_BEAM_X, HIGH_BEAM_Y}}) {
-        auto beam = platform::Bitmap::fromSymbol("belka");
-        beam->setScale(BEAM_SCALE);
-        beam->setPosition(x, y);
-        addChild(beam);
-    }
+    auto beam = platform::Bitmap::fromSymbol("belka");
+    beam->setScale(BEAM_SCALE);
+    beam->setPosition(HIGH_BEAM_X, HIGH_BEAM_Y);
+    addChild(beam);
     pimko = std::make_shared<platform::Container>();
     pimko->name = "pimko";
     for (int i = 0; i < 5; ++i) {
@@ -103,7 +105,7 @@ void ManualClip::frameEntered(int f) {
     double hx, hy, alpha = 1, scale = 1;
     if (f < PRESS) {
         const double t = ease(progress(f, HAND_IN, PRESS));
-        hx = lerp(WIDTH + 20, bellyX, t), hy = lerp(HEIGHT + 40, bellyY, t);
+        hx = lerp(WIDTH - 40, bellyX, t), hy = lerp(HEIGHT + 20, bellyY, t);
     } else if (f < PULL) {
         hx = bellyX, hy = bellyY;
         scale = 1 - 0.08 * std::sin(progress(f, PRESS, PULL) * 3.14159265358979);
@@ -114,9 +116,10 @@ void ManualClip::frameEntered(int f) {
         hx = bellyX + PULL_X + t * 40, hy = bellyY + PULL_Y + t * 30;
         alpha = 1 - t;
     }
-    // The fingertip is the top left of the hand picture, a little in.
+    // The hand points up: its fingertip presses where it is placed.
+    scale *= HAND_SCALE;
     hand->setScale(scale);
-    hand->setPosition(hx - hr.w * 0.12 * scale, hy - hr.h * 0.05 * scale);
+    hand->setPosition(hx - hr.w * TIP_X * scale, hy - hr.h * TIP_Y * scale);
     hand->setAlpha(alpha);
     hand->setVisible(alpha > 0);
 }
