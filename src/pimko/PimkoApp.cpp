@@ -23,6 +23,8 @@ namespace pimko {
 PimkoApp::PimkoApp() { Config::reset(); }
 
 PimkoApp::~PimkoApp() {
+    // However the app ends, a tickle game in progress keeps its meter.
+    if (main_) main_->storeTickle();
     if (main_ && main_->parent()) main_->parent()->removeChild(main_.get());
     main_.reset();
     Storage::release();

@@ -11,6 +11,7 @@
 #include "pimko/screens/HomeScreen.h"
 #include "pimko/screens/JumperScreen.h"
 #include "pimko/screens/MemoryScreen.h"
+#include "pimko/screens/home_screen/Tickler.h"
 #include "pimko/toolkit/mobile/HistoryManager.h"
 #include "pimko/utils/HourChecker.h"
 #include "pimko/utils/SfxMan.h"
@@ -169,6 +170,7 @@ void PimkoMain::navigate(const Target& target, bool add_to_path) {
 }
 
 void PimkoMain::exitHandler() {
+    storeTickle();
     application_active = false;
     ended = true;
     Context::current().requestExit();
@@ -184,7 +186,25 @@ bool PimkoMain::isPhone() const {
     return ctx.screenDpi > 0 && longer / ctx.screenDpi < 5;
 }
 
+void PimkoMain::playScreenLoop() {
+    if (!sfx) return;
+    // Games always play with the day loop, also at night; a switch under
+    // way counts as the screen it goes to.
+    const auto& shown = animating && next_.screen ? next_.screen : current_.screen;
+    if (std::dynamic_pointer_cast<GameScreen>(shown) && Config::CURRENT_DAYTIME == Config::NIGHT)
+        sfx->forceDayLoop();
+    else
+        sfx->playCurrentDaytimeLoop();
+}
+
+void PimkoMain::storeTickle() {
+    auto home = std::dynamic_pointer_cast<HomeScreen>(screen("home_screen"));
+    if (home && home->tickler) home->tickler->storeMeter();
+}
+
 void PimkoMain::deactivate() {
+    // An app in the background may be killed without a word.
+    storeTickle();
     application_active = false;
     if (sfx) sfx->stopAll();
     if (current_.screen && current_.screen->name != "home_screen") current_.screen->pause(true);
@@ -193,12 +213,7 @@ void PimkoMain::deactivate() {
 
 void PimkoMain::activate() {
     application_active = true;
-    // Games always play with the day loop, also when they come back at night.
-    bool inGame = std::dynamic_pointer_cast<GameScreen>(current_.screen) != nullptr;
-    if (sfx && inGame && Config::CURRENT_DAYTIME == Config::NIGHT)
-        sfx->forceDayLoop();
-    else if (sfx)
-        sfx->playCurrentDaytimeLoop();
+    playScreenLoop();
     changeQuality(true);
     if (current_.screen && current_.screen->name != "home_screen") current_.screen->pause(false);
 }

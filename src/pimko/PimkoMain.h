@@ -35,6 +35,10 @@ public:
 
     void navigate(const Target& target, bool add_to_path = true);
     void exitHandler();
+    // Starts the background loop of the screen on show.
+    void playScreenLoop();
+    // Stores the meter of a tickle game in progress; the game goes on.
+    void storeTickle();
     void addPoints(const std::string& key, double amount);
     void changeQuality(bool on = true);
     bool isPhone() const;

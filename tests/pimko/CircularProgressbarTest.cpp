@@ -7,6 +7,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -142,6 +143,38 @@ TEST_F(CircularProgressbarTest, TheWedgeRevealsTheRingClockwiseFromTheTop) {
         }
         // The wedge's rim reaches past the ring's outer edge even between its corners.
         EXPECT_TRUE(whiteAt(44, -90 + 30));
+    }
+}
+
+// No fraction makes the drawing grow: the wedge stays a hexagon at most,
+// the arc one full circle.
+TEST_F(CircularProgressbarTest, FractionsOutsideZeroToOneDrawAsTheNearestEnd) {
+    struct Case {
+        double fraction;
+        double shown;
+    };
+    const double inf = std::numeric_limits<double>::infinity();
+    const Case cases[] = {{1e12, 1}, {1e6, 1}, {1.5, 1}, {-1, 0}, {-1e12, 0}, {std::nan(""), 0}, {inf, 0}, {-inf, 0}};
+    auto ring = masked();
+    auto bar = std::make_shared<CircularProgressbar>();
+    ctx->stage().addChild(bar);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fraction);
+        for (bool animated : {true, false}) {
+            for (CircularProgressbar* p : {static_cast<CircularProgressbar*>(ring.get()), bar.get()}) {
+                if (animated) {
+                    p->animateToPercent(c.fraction);
+                    wait(800);
+                } else {
+                    p->setPercent(c.fraction);
+                }
+            }
+            EXPECT_EQ(ring->getPercent(), c.shown);
+            EXPECT_EQ(quadrants(), Quadrants(4, c.shown == 1));
+            for (const auto& fill : ring->canvas->graphics.fills()) EXPECT_LE(fill.pts.size(), 8u);
+            EXPECT_EQ(bar->pos.value, 120 * c.shown);
+            for (const auto& stroke : bar->canvas->graphics.strokes()) EXPECT_LE(stroke.pts.size(), 361u);
+        }
     }
 }
 

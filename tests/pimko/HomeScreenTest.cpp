@@ -21,6 +21,7 @@
 #include "pimko/screens/home_screen/Tickler.h"
 #include "pimko/utils/Storage.h"
 #include "platform/Context.h"
+#include "platform/display/Shape.h"
 #include "platform/store/KeyValueStore.h"
 
 namespace fs = std::filesystem;
@@ -82,7 +83,13 @@ TEST_F(Home, AllCompleteOpensOnlyWhenCatcherTicklerAndJumperAreFull) {
         double catcher, tickler, memory, jumper;
         bool opens;
     };
-    const Case cases[] = {{"all three full", 1, 1, 0, 1, true}, {"tickle not quite", 1, 0.9, 1, 1, false}};
+    // Stored values outside 0 .. 1 count as the nearest end.
+    const Case cases[] = {{"all three full", 1, 1, 0, 1, true},
+                          {"tickle not quite", 1, 0.9, 1, 1, false},
+                          {"one game far beyond full", 3, 0, 0, 0, false},
+                          {"two over full, two halves", 2, 0.5, 0, 0.5, false},
+                          {"huge values", 1e12, 1e6, 1e8, 1e7, true},
+                          {"huge but one below zero", 1e12, 1e6, 0, -1, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         start("2026-12-23T12:00:00",
@@ -91,9 +98,14 @@ TEST_F(Home, AllCompleteOpensOnlyWhenCatcherTicklerAndJumperAreFull) {
         EXPECT_FALSE(main().popup->visible());
         waitUntil(9334 + 2400 + 10);
         EXPECT_EQ(main().popup->visible(), c.opens);
-        if (c.opens) {
-            wait(2000);
-            EXPECT_EQ(popupContent(), "AllComplete");
+        wait(2000);
+        if (c.opens) EXPECT_EQ(popupContent(), "AllComplete");
+        // Each ring shows a fraction, its wedge no more than a hexagon.
+        for (const char* ring : {"btn_catcher", "btn_tickler", "btn_memory", "btn_jumper"}) {
+            auto b = row().child<pimko::CircularBtn>(ring);
+            EXPECT_GE(b->getPercent(), 0) << ring;
+            EXPECT_LE(b->getPercent(), 1) << ring;
+            for (const auto& fill : b->canvas->graphics.fills()) EXPECT_LE(fill.pts.size(), 8u) << ring;
         }
     }
 }
@@ -124,20 +136,30 @@ TEST_F(Home, TheDeparturesCheckNeverOpensThePanelAfterAQuickReturn) {
     EXPECT_TRUE(main().popup->visible());  // the arrival's own check
 }
 
-TEST_F(Home, TheTickleButtonIsDeadWhileTheScreenFades) {
+// Neither the tickle game nor the settings panel opens over a fade: it
+// would end up over the game screen.
+TEST_F(Home, TheTickleAndSettingsButtonsAreDeadWhileTheScreenFades) {
     start("2026-12-23T12:00:00", {{"tickler", 0.5}});
     waitUntil(kShown + 1000);
     tap(*row().btn_catcher);
     tap(*row().btn_tickler);  // the home screen is fading out
+    tap(*home().btn_settings);
     wait(1000);
     EXPECT_EQ(current(), "catcher_screen");
+    EXPECT_FALSE(main().popup->visible());
     ctx_->stage().keyDown("back");
     wait(200);
     tap(*row().btn_tickler);  // fading in
+    tap(*home().btn_settings);
     wait(3000);
     EXPECT_EQ(home().state(), "menu");
     EXPECT_FALSE(home().btn_prev->visible());
     EXPECT_EQ(row().btn_catcher->alpha(), 1);
+    EXPECT_FALSE(main().popup->visible());
+    // Settled, both work.
+    tap(*home().btn_settings);
+    wait(2000);
+    EXPECT_EQ(popupContent(), "Settings");
 }
 
 TEST_F(Home, AllCompleteOpensAgainOnEveryArrival) {

@@ -316,6 +316,40 @@ TEST_F(SettingsPanel, MusicOffAndOnWithinTheFadeKeepsPlaying) {
     EXPECT_NEAR(main().sfx->app.sound("loop_day")->volume(), pimko::SfxMan::BACKGROUND_VOLUME, 1e-9);
 }
 
+// Music switched back on plays the loop of the screen on show: any game
+// plays the day loop, also at night.
+TEST_F(SettingsPanel, MusicSwitchedOnPlaysTheLoopOfTheScreenOnShow) {
+    struct Case {
+        const char* clock;
+        const char* screen;
+        const char* loop;
+    };
+    const Case cases[] = {{"2026-12-23T22:00:00", "catcher", "loop_day"},
+                          {"2026-12-23T22:00:00", "jumper", "loop_day"},
+                          {"2026-12-23T22:00:00", "home", "loop_night"},
+                          {"2026-12-23T12:00:00", "memory", "loop_day"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.screen) + " at " + c.clock);
+        start(1280, 720, c.clock);
+        waitUntil(kHomeShown + 1000);
+        if (std::string(c.screen) != "home") main().navigate(std::string(c.screen));
+        wait(2000);
+        ASSERT_EQ(main().currentScreen()->name, std::string(c.screen) + "_screen");
+        auto s = std::make_shared<pimko::Settings>();
+        main().addChild(s);
+        tap(*s->bg);
+        wait(2000);
+        EXPECT_TRUE(ctx_->sound()->playing().empty());
+        tap(*s->bg);
+        wait(2000);
+        std::vector<std::string> loops;
+        for (const auto& p : ctx_->sound()->playing())
+            if (p.group == "app") loops.push_back(p.id);
+        EXPECT_EQ(loops, std::vector<std::string>{c.loop});
+        main().removeChild(s.get());
+    }
+}
+
 TEST_F(SettingsPanel, ExitAsksFirstNoHidesTheQuestionYesEndsTheApp) {
     auto s = open();
     EXPECT_FALSE(s->confirm->visible());

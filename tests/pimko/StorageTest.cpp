@@ -100,7 +100,7 @@ TEST_F(StorageTest, RestartFadesTheTickleProgressByWholeTicks) {
         {"exactly one tick", 0.5, 10000, 0.4},
         {"two minutes empty it", 0.7, 120000, 0},
         {"a day empties a full meter", 1, 86400000, 0},
-        {"stored above 1 is clamped after the fade", 3, 10000, 1},
+        {"stored above 1 counts as 1 before the fade", 3, 10000, 0.9},
         {"clock set back an hour: no loss", 0.5, -3600000, 0.5},
         {"clock set back a little: no loss", 0.5, -1, 0.5},
     };
@@ -128,7 +128,10 @@ TEST_F(StorageTest, TheRemainderOfATickIsNotCountedAtTheNextStart) {
     EXPECT_NEAR(stored().value("tickler", -1.0), 0.3, 1e-9);
 }
 
-TEST_F(StorageTest, UnusableEntriesCountAsMissing) {
+// Game entries come out of any record as fractions from 0 to 1 (what is
+// unusable as 0), in memory and on disk: the rings draw them and the
+// all-complete check adds them up.
+TEST_F(StorageTest, HostileEntriesAreHeldToTheirRanges) {
     struct Row {
         const char* what;
         std::string text;
@@ -141,8 +144,12 @@ TEST_F(StorageTest, UnusableEntriesCountAsMissing) {
          {{"catcher", 0}, {"tickler", 0}, {"jumper", 0}, {"memory", 0}, {kStamp, "now"}}, false},
         {"booleans are not numbers", R"({"catcher":true,"tickler":false,"jumper":0.5,"memory":0.5,"tickler_timestamp":false})",
          {{"catcher", 0}, {"tickler", 0}, {"jumper", 0.5}, {"memory", 0.5}, {kStamp, "now"}}, false},
-        {"huge but finite numbers stay", R"({"catcher":1e300,"tickler":0.5,"jumper":0,"memory":0,"tickler_timestamp":1e300})",
-         {{"catcher", 1e300}, {"tickler", 0.5}, {"jumper", 0}, {"memory", 0}, {kStamp, "now"}}, false},
+        {"huge values count as full", R"({"catcher":1e300,"tickler":1e6,"jumper":1e12,"memory":3,"tickler_timestamp":1e300})",
+         {{"catcher", 1}, {"tickler", 1}, {"jumper", 1}, {"memory", 1}, {kStamp, "now"}}, false},
+        {"below zero counts as empty", R"({"catcher":-1,"tickler":-1e300,"jumper":-0.5,"memory":0.25,"tickler_timestamp":-5})",
+         {{"catcher", 0}, {"tickler", 0}, {"jumper", 0}, {"memory", 0.25}, {kStamp, "now"}}, false},
+        {"just past the ends", R"({"catcher":1.0000001,"tickler":0.5,"jumper":-1e-300,"memory":1,"tickler_timestamp":0})",
+         {{"catcher", 1}, {"tickler", 0}, {"jumper", 0}, {"memory", 1}, {kStamp, "now"}}, false},
         {"some entries missing", R"({"jumper":0.5,"extra":"kept"})",
          {{"catcher", 0}, {"tickler", 0}, {"jumper", 0.5}, {"memory", 0}, {kStamp, "now"}}, false},
         {"top level not an object", "[0.5, 0.5]",

@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
 #include <nlohmann/json.hpp>
+#include <sys/inotify.h>
 #include <unistd.h>
 
 #include "pimko/Config.h"
 #include "pimko/PimkoApp.h"
 #include "pimko/PimkoMain.h"
+#include "pimko/layout/Popup.h"
 #include "pimko/screens/HomeScreen.h"
 #include "pimko/screens/home_screen/CenteredButtons.h"
 #include "pimko/screens/home_screen/Icons.h"
@@ -18,6 +23,7 @@
 #include "pimko/utils/Storage.h"
 #include "platform/Context.h"
 #include "platform/driver/Dump.h"
+#include "platform/store/KeyValueStore.h"
 #include "platform/sound/FakeSoundLibrary.h"
 
 namespace fs = std::filesystem;
@@ -30,13 +36,47 @@ using platform::Point;
 
 namespace {
 
+// Counts the saves of one record file: each renames a temp file over it.
+// The temp file's leaving is watched too: the kernel merges an event into
+// an identical one still unread, and the two kinds alternate.
+class RecordWrites {
+public:
+    explicit RecordWrites(const fs::path& file)
+        : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)), name_(file.filename().string()) {
+        if (fd_ >= 0) ::inotify_add_watch(fd_, file.parent_path().c_str(), IN_MOVED_FROM | IN_MOVED_TO);
+    }
+    ~RecordWrites() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    bool ok() const { return fd_ >= 0; }
+    // Saves since the last call.
+    int take() {
+        int n = 0;
+        alignas(inotify_event) char buf[4096];
+        for (ssize_t got; (got = ::read(fd_, buf, sizeof buf)) > 0;) {
+            for (ssize_t at = 0; at < got;) {
+                const auto* e = reinterpret_cast<const inotify_event*>(buf + at);
+                if ((e->mask & IN_MOVED_TO) && e->len > 0 && name_ == e->name) ++n;
+                at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+            }
+        }
+        return n;
+    }
+
+private:
+    int fd_;
+    std::string name_;
+};
+
 // The whole app on virtual time, on the home screen by day, its rings settled.
 class TicklerGame : public testing::Test {
 protected:
     void SetUp() override { startApp(1280, 720); }
     void TearDown() override { stopApp(); }
 
-    void startApp(int w, int h) {
+    // Started with `tickler` stored (with no decay due), run to `until`: by
+    // default past the credits, the fade-in and the staggered rings.
+    void startApp(int w, int h, std::optional<double> tickler = std::nullopt, std::int64_t until = 9400 + 3300) {
         data_ = fs::temp_directory_path() / ("pimko-tickler-" + std::to_string(getpid()) + "-" +
                                              testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(data_);
@@ -44,12 +84,19 @@ protected:
         ctx_->setSound(std::make_unique<platform::FakeSoundLibrary>(ctx_->scheduler(),
                                                                     fs::path(PIMKO_ASSET_DIR) / "sounds"));
         ctx_->clock().setLocalIso("2026-12-23T12:00:00");
+        ctx_->onExitRequest = [this] { ended_ = true; };
+        ended_ = false;
+        if (tickler) {
+            fs::create_directories(data_);
+            std::ofstream(record()) << nlohmann::json{{"tickler", *tickler},
+                                                      {"tickler_timestamp", static_cast<double>(ctx_->clock().epochMs())}};
+        }
         app_ = std::make_unique<pimko::PimkoApp>();
         app_->start(*ctx_);
-        // Credits, the fade-in and the staggered ring animations.
-        wait(9400 + 3300);
+        wait(until);
         ASSERT_TRUE(home().visible());
     }
+    fs::path record() const { return data_ / (Config::STORAGE_NAME + ".json"); }
     void stopApp() {
         app_.reset();
         ctx_.reset();
@@ -72,8 +119,14 @@ protected:
         meter().removeTweens();
         meter().pos.percent = p;
     }
-    void start(double p) {
+    // p stored and shown, as the ring settles after an arrival.
+    void settle(double p) {
+        Storage::storeTickler(p);
         showMeter(p);
+    }
+    // A game started with p stored (whatever the ring shows).
+    void start(double p) {
+        Storage::storeTickler(p);
         home().initTickler();
     }
     // The driver's dump entry of an object.
@@ -116,11 +169,30 @@ protected:
         return t;
     }
 
+    // A press and a release at the middle of the object.
+    void tapOn(const platform::DisplayObject& o) {
+        platform::Rect box = o.localBounds();
+        Point centre = o.localToGlobal({box.x + box.w / 2, box.y + box.h / 2});
+        stage().pointerDown(centre.x, centre.y);
+        stage().pointerUp(centre.x, centre.y);
+    }
+    // The object of that instance name anywhere below `in`.
+    static std::shared_ptr<platform::DisplayObject> find(const platform::Container& in, const std::string& name) {
+        for (int i = 0; i < in.numChildren(); ++i) {
+            auto c = in.getChildAt(i);
+            if (c->name == name) return c;
+            if (auto box = std::dynamic_pointer_cast<platform::Container>(c))
+                if (auto found = find(*box, name)) return found;
+        }
+        return nullptr;
+    }
+
     fs::path data_;
     std::unique_ptr<platform::Context> ctx_;
     std::unique_ptr<pimko::PimkoApp> app_;
     Point grip_;
     bool tickleAt_ = false;
+    bool ended_ = false;
 };
 
 TEST_F(TicklerGame, TheCharactersStandWhereTheDayCharacterStands) {
@@ -144,7 +216,7 @@ TEST_F(TicklerGame, TheCharactersStandWhereTheDayCharacterStands) {
     }
 }
 
-TEST_F(TicklerGame, TheGameStartsInTheStageOfTheFractionShown) {
+TEST_F(TicklerGame, TheGameStartsInTheStageOfTheStoredFraction) {
     struct Case {
         double shown;
         int stage;
@@ -369,7 +441,7 @@ TEST_F(TicklerGame, TheFeatherIsDraggedWithItsGrabOffsetInsideItsBounds) {
 }
 
 TEST_F(TicklerGame, ArrivalsNeverMakeTheMeterFallFaster) {
-    showMeter(0.8);
+    settle(0.8);
     for (int i = 0; i < 5; ++i) tickler().setupTimer();
     wait(10000);
     EXPECT_NEAR(stored("tickler"), 0.7, 1e-9);
@@ -384,7 +456,7 @@ TEST_F(TicklerGame, ArrivalsNeverMakeTheMeterFallFaster) {
 }
 
 TEST_F(TicklerGame, ADecayTickAtFiveHundredthsEmptiesTheMeterAndStops) {
-    showMeter(0.05);
+    settle(0.05);
     tickler().setupTimer();
     wait(10000);
     EXPECT_DOUBLE_EQ(stored("tickler"), 0);
@@ -454,6 +526,117 @@ TEST_F(TicklerGame, StageCharactersPlayForthAndBackAndSettleOnTheirRestPose) {
         EXPECT_EQ(p.flv->frame(), 1);
         EXPECT_FALSE(p.isPlaying());
         p.hide();
+    }
+}
+
+// What the meter reaches is what is stored, and the decay is taken from what
+// is stored, whatever the rings' animations are doing and however the game
+// is left; all on the virtual clock, the meter stored with the time it ends.
+TEST_F(TicklerGame, TheStoredMeterSurvivesRacesAndEveryWayOut) {
+    struct Case {
+        const char* what;
+        std::optional<double> stored;  // at start-up
+        std::int64_t until;            // how far start-up runs
+        // Plays; gives the value that must then be stored.
+        std::function<double()> play;
+        // Saves of the record meanwhile, each store of the meter one: its
+        // value and time go together.
+        int writes;
+    };
+    // A game at 0.2 with a few gains made; gives what the meter shows.
+    auto playSome = [this] {
+        start(0.2);
+        press();
+        for (int i = 0; i < 3; ++i) {
+            tickle();
+            wait(300);
+        }
+        EXPECT_GT(meter().getPercent(), 0.2);
+        return meter().getPercent();
+    };
+    const Case cases[] = {
+        {"a game started in the arrival's stagger starts from the stored value", 0.5, 9500,
+         [this] {
+             EXPECT_EQ(meter().getPercent(), 0);  // the ring has not risen yet
+             tapOn(meter());
+             EXPECT_EQ(home().state(), "tickle");
+             EXPECT_EQ(tickler().current_area, 2);
+             EXPECT_EQ(meter().getPercent(), 0.5);
+             press();
+             tickle();
+             wait(2000);  // the ring's turn in the stagger comes and goes
+             EXPECT_NEAR(meter().getPercent(), 0.51, 1e-9);
+             release();
+             tapOn(*home().btn_prev);
+             return 0.51;
+         },
+         1},
+        {"a decay tick in the departure's stagger is not undone", 0, 9400 + 3300,
+         [this] {
+             settle(0.5);
+             tickler().setupTimer();
+             wait(9700);
+             app_->main()->navigate(std::string("catcher"));  // the tickle ring's turn comes at 10500
+             wait(10300);
+             EXPECT_EQ(app_->main()->currentScreen()->name, "catcher_screen");
+             return 0.3;  // two ticks
+         },
+         3},
+        {"the back key ends the app from the home screen", 0, 9400 + 3300,
+         [this, playSome] {
+             const double shown = playSome();
+             stage().keyDown("back");
+             EXPECT_TRUE(ended_);
+             return shown;
+         },
+         2},
+        {"exit and yes in the settings end the app", 0, 9400 + 3300,
+         [this, playSome] {
+             playSome();
+             release();
+             tapOn(*home().btn_settings);
+             wait(2000);
+             auto panel = find(*app_->main()->popup, "popup_settings");
+             EXPECT_TRUE(panel);
+             if (!panel) return -1.0;
+             auto& settings = static_cast<platform::Container&>(*panel);
+             tapOn(*find(settings, "exit"));
+             const double shown = meter().getPercent();
+             tapOn(*find(settings, "yes"));
+             EXPECT_TRUE(ended_);
+             return shown;
+         },
+         2},
+        {"the background keeps the game going and the meter stored", 0, 9400 + 3300,
+         [this, playSome] {
+             const double shown = playSome();
+             stage().dispatchSimple(platform::events::DEACTIVATE);
+             EXPECT_EQ(home().state(), "tickle");
+             return shown;
+         },
+         2},
+        {"the app ends however it is closed", 0, 9400 + 3300,
+         [this, playSome] {
+             const double shown = playSome();
+             app_.reset();
+             return shown;
+         },
+         2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        stopApp();
+        startApp(1280, 720, c.stored, c.until);
+        RecordWrites writes(record());
+        ASSERT_TRUE(writes.ok());
+        const double expected = c.play();
+        EXPECT_EQ(writes.take(), c.writes);
+        const nlohmann::json onDisk = platform::KeyValueStore::readFile(record());
+        EXPECT_NEAR(onDisk.value("tickler", -1.0), expected, 1e-9);
+        // The time of the last store: the tick or the end.
+        EXPECT_EQ(onDisk.value("tickler_timestamp", -1.0), static_cast<double>(ctx_->clock().epochMs()))
+            << "stamped " << static_cast<std::int64_t>(ctx_->clock().epochMs() - onDisk.value("tickler_timestamp", 0.0))
+            << " ms ago";
     }
 }
 

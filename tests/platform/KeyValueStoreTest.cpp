@@ -341,24 +341,76 @@ TEST_F(KeyValueStoreTest, TempFilesAreNeverReadAsTheRecord) {
 
     const std::string complete = json{{"catcher", 1.0}}.dump();
     const std::string deadTemp = "progress.json.tmp-" + std::to_string(dead);
-    const std::string liveTemp = "progress.json.tmp-" + std::to_string(::getpid());
+    const std::string ownTemp = "progress.json.tmp-" + std::to_string(::getpid());
+    // A pid that a live process holds now: the writer that left this is gone.
+    const std::string reusedTemp = "progress.json.tmp-" + std::to_string(::getppid());
     const std::string otherTemp = "other.json.tmp-" + std::to_string(dead);
-    writeBytes(dir_ / deadTemp, complete);
-    writeBytes(dir_ / liveTemp, complete);
-    writeBytes(dir_ / otherTemp, complete);
+    for (const auto& f : {deadTemp, ownTemp, reusedTemp, otherTemp}) writeBytes(dir_ / f, complete);
 
     std::vector<std::string> warnings;
     auto store = KeyValueStore::open(dir_, "progress", &warnings);
     EXPECT_EQ(warnings, Names{});
     EXPECT_EQ(store->data(), json::object());
-    // The dead writer's file goes; a live writer's and another record's stay.
-    EXPECT_EQ(listDir(dir_), (Names{otherTemp, liveTemp}));
+    // Leftovers go, whoever holds their pid now; this process's own and
+    // another record's stay.
+    EXPECT_EQ(listDir(dir_), (Names{otherTemp, ownTemp}));
 
     writeBytes(dir_ / "progress.json", json{{"catcher", 0.5}}.dump());
     writeBytes(dir_ / deadTemp, complete);
     EXPECT_EQ(KeyValueStore::open(dir_, "progress", &warnings)->data(), (json{{"catcher", 0.5}}));
     EXPECT_EQ(warnings, Names{});
     EXPECT_FALSE(fs::exists(dir_ / deadTemp));
+}
+
+// An object of exactly `bytes` bytes of compact JSON: many short entries
+// each holding `value` as written, and a pad.
+std::string entriesOfSize(std::size_t bytes, const std::string& value) {
+    std::string s = R"({"pad":"")";
+    for (int i = 0; s.size() + value.size() + 16 < bytes; ++i) s += ",\"k" + std::to_string(i) + "\":" + value;
+    s.insert(8, std::string(bytes - s.size() - 1, 'x'));  // inside the pad's quotes
+    return s + "}";
+}
+
+// One limit on the same form on both sides: whatever loads saves again, and
+// reads back the same.
+TEST_F(KeyValueStoreTest, ARecordThatLoadsCanAlwaysBeSavedAgain) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool loads;
+    };
+    const std::size_t max = KeyValueStore::kMaxBytes;
+    const Case cases[] = {
+        {"900 KiB of short entries", entriesOfSize(900 * 1024, "0.5"), true},
+        {"exactly 1 MiB of short entries", entriesOfSize(max, "0"), true},
+        {"exactly 1 MiB, one long string", objectOfSize(max), true},
+        {"numbers that a save writes longer, with room", entriesOfSize(max / 4, "1e5"), true},
+        {"numbers that a save would write past 1 MiB", entriesOfSize(max, "1e5"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_LE(c.bytes.size(), max) << "every file fits the reader";
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        writeBytes(dir_ / "progress.json", c.bytes);
+        std::vector<std::string> warnings;
+        testing::internal::CaptureStderr();
+        auto store = KeyValueStore::open(dir_, "progress", &warnings);
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(store->data() != json::object(), c.loads);
+        EXPECT_EQ(warnings.empty(), c.loads) << testing::PrintToString(warnings);
+        if (!c.loads) {
+            EXPECT_NE(warnings.at(0).find("larger than 1 MiB"), std::string::npos) << warnings[0];
+            continue;
+        }
+        const json loaded = store->data();
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(store->flush());
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_LE(fs::file_size(dir_ / "progress.json"), max);
+        EXPECT_EQ(KeyValueStore::open(dir_, "progress", &warnings)->data(), loaded);
+        EXPECT_TRUE(warnings.empty()) << testing::PrintToString(warnings);
+    }
 }
 
 // ---------------------------------------------------------------- failed saves

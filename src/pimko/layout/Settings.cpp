@@ -82,7 +82,8 @@ void Settings::bgClick() {
         bg->gotoAndStop(2);
     } else {
         Config::CAN_PLAY_BG_SOUND = true;
-        if (m && m->sfx) m->sfx->playCurrentDaytimeLoop();
+        // The day loop on a game screen, also at night.
+        if (m) m->playScreenLoop();
         bg->gotoAndStop(1);
     }
 }

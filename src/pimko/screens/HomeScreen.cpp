@@ -77,6 +77,11 @@ void HomeScreen::dumpScreen(nlohmann::json& j) const {
 
 bool HomeScreen::onShow() const { return visible() && !leaving_; }
 
+bool HomeScreen::settled() const {
+    const PimkoMain* m = main();
+    return onShow() && alpha() >= 1 && !(m && m->animating);
+}
+
 void HomeScreen::show(Callback after, Callback before) {
     PimkoMain* m = main();
     leaving_ = false;
@@ -244,7 +249,7 @@ void HomeScreen::beginSequenceIn() {
 
 void HomeScreen::settingsClick() {
     PimkoMain* m = main();
-    if (!m || !m->popup) return;
+    if (!m || !m->popup || !settled()) return;
     auto panel = std::make_shared<Settings>();
     stopForPop();
     std::weak_ptr<platform::DisplayObject> weak = weak_from_this();
@@ -298,8 +303,7 @@ void HomeScreen::endTickler(platform::Event*) {
     btn_prev->setVisible(false);
     double value = tickler_filled ? 1.0 : centered_buttons->btn_tickler->getPercent();
     tickler_filled = false;
-    Storage::_set(value, "tickler");
-    Storage::_set(static_cast<double>(Context::current().clock().epochMs()), "tickler_timestamp");
+    Storage::storeTickler(value);
 }
 
 }  // namespace pimko

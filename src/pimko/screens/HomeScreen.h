@@ -43,6 +43,9 @@ public:
 
     // On show and not fading out.
     bool onShow() const;
+    // Fully in, with no screen switch under way: the home screen's own
+    // games and panels start only then, never over a fade.
+    bool settled() const;
 
     std::shared_ptr<PimkoDay> pimko_day;
     std::shared_ptr<PimkoNight> pimko_night;

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "pimko/Config.h"
+#include "pimko/toolkit/utils/MathExtended.h"
 #include "platform/Context.h"
 #include "platform/store/KeyValueStore.h"
 
@@ -51,18 +52,14 @@ json& Storage::acquire() {
                                                &warnings_);
     }
     json& d = data();
-    bool changed = false;
-    for (const std::string* key : {&CATCHER, &TICKLER, &JUMPER, &MEMORY}) {
-        if (!finiteNumber(d.value(*key, json()))) {
-            d[*key] = 0.0;
-            changed = true;
-        }
-    }
-    if (!finiteNumber(d.value(TICKLER_TIMESTAMP, json()))) {
+    // Whatever a file holds, nothing downstream sees a game value outside
+    // 0 .. 1: the rings draw it and the all-complete check adds it up.
+    for (const std::string* key : {&CATCHER, &TICKLER, &JUMPER, &MEMORY}) d[*key] = progress(*key);
+    if (!finiteNumber(d.value(TICKLER_TIMESTAMP, json())))
         d[TICKLER_TIMESTAMP] = static_cast<double>(nowMs());
-        changed = true;
-    }
-    if (changed) write();
+    else if (d[TICKLER_TIMESTAMP].get<double>() < 0)
+        d[TICKLER_TIMESTAMP] = 0.0;
+    // Writes the record out once, the entries filled in above included.
     checkTicklerTimeGap();
     return d;
 }
@@ -76,6 +73,7 @@ json Storage::_get(const std::string& key) {
     if (it == d.end()) return json();
     if (!it->is_number()) return *it;
     const double v = it->get<double>();
+    if (std::isnan(v)) return 0.0;
     if (key != TICKLER_TIMESTAMP && v >= 1) return 1.0;
     if (v < 0) {
         *it = 0.0;
@@ -111,7 +109,7 @@ void Storage::checkTicklerTimeGap() {
     const double elapsed = static_cast<double>(now) - stamp;
     // A clock set back before the last write costs nothing.
     const double ticks = elapsed > 0 ? std::floor(elapsed / static_cast<double>(Config::TICKLER_TIME_GAP)) : 0;
-    double tickler = numberOr(data(), TICKLER, 0) - ticks * Config::TICKLER_POINTS_DROP_PER_TICK;
+    double tickler = progress(TICKLER) - ticks * Config::TICKLER_POINTS_DROP_PER_TICK;
     if (tickler < 0) tickler = 0;
     // Both in one write: a kill between two writes would fade the same time twice.
     put(TICKLER, tickler);
@@ -123,6 +121,18 @@ void Storage::addPoints(const std::string& key, double amount) {
     const json current = _get(key);
     const double base = finiteNumber(current) ? current.get<double>() : 0;
     _set(base + amount, key);
+}
+
+double Storage::progress(const std::string& key) {
+    const json& d = data();
+    const auto it = d.find(key);
+    return it != d.end() && it->is_number() ? MathExtended::clampFraction(it->get<double>()) : 0.0;
+}
+
+void Storage::storeTickler(double value) {
+    put(TICKLER, value);
+    put(TICKLER_TIMESTAMP, static_cast<double>(nowMs()));
+    write();
 }
 
 void Storage::release() {

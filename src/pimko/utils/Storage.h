@@ -25,8 +25,9 @@ public:
     Storage() = delete;
 
     // Opens the record (once) under Config::STORAGE_NAME in the context's data
-    // folder, fills in missing or unusable entries, lets the tickle progress
-    // fade for the time the app was closed, and returns the record.
+    // folder, fills in missing or unusable entries, holds the game entries to
+    // 0 .. 1, lets the tickle progress fade for the time the app was closed,
+    // and returns the record, all saved in one write.
     static nlohmann::json& acquire();
 
     // The record itself: changes made through it are saved by the next write.
@@ -46,6 +47,12 @@ public:
 
     // The stored progress (as _get reads it) plus amount, clamped and saved.
     static void addPoints(const std::string& key, double amount);
+
+    // A game's progress as a fraction from 0 to 1, whatever the entry holds.
+    static double progress(const std::string& key);
+    // The tickle progress and the time it was taken, in one write: a kill
+    // leaves the old pair or the new one, never a value with another's time.
+    static void storeTickler(double value);
 
     // Closes the record; the next acquire opens it again.
     static void release();

@@ -3,14 +3,11 @@
 #include <SDL_filesystem.h>
 #include <SDL_stdinc.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
-#include <climits>
 #include <cstdio>  // renameat2
 #include <cstdlib>
 #include <ctime>
@@ -44,6 +41,9 @@ bool deeperThan(const json& root, int limit) {
     }
     return false;
 }
+
+// What a save writes: compact JSON. May throw on invalid UTF-8.
+std::string savedForm(const json& value) { return value.dump(); }
 
 struct Loaded {
     enum class State { Missing, Ok, Bad };
@@ -104,6 +104,9 @@ Loaded load(const fs::path& file) {
     if (!value.is_object()) return bad(std::string("top level is a JSON ") + value.type_name() + ", not an object");
     if (deeperThan(value, KeyValueStore::kMaxDepth))
         return bad("nested deeper than " + std::to_string(KeyValueStore::kMaxDepth) + " levels");
+    // The limit is on the form a save writes ("1e5" is saved as "100000.0"):
+    // a record that loads can always be saved again.
+    if (savedForm(value).size() > KeyValueStore::kMaxBytes) return bad("larger than 1 MiB once saved");
     return {Loaded::State::Ok, std::move(value), {}};
 }
 
@@ -148,20 +151,19 @@ bool moveAside(const fs::path& from, std::string& to, int& err) {
     return false;
 }
 
-// Temp files of writers that died mid-write. A live writer's file is left alone.
+// Temp files of writers that died mid-write. Only one writer uses a record,
+// so any but this process's own is a leftover, even when its pid has been
+// given to a live process since.
 void removeStaleTemps(const fs::path& dir, const std::string& fileName) {
     const std::string prefix = fileName + ".tmp-";
+    const std::string own = prefix + std::to_string(::getpid());
     std::vector<fs::path> stale;
     std::error_code ec;
     for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string entry = it->path().filename().string();
-        if (entry.size() <= prefix.size() || entry.compare(0, prefix.size(), prefix) != 0) continue;
+        if (entry.size() <= prefix.size() || entry.compare(0, prefix.size(), prefix) != 0 || entry == own) continue;
         const std::string_view digits = std::string_view(entry).substr(prefix.size());
         if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) continue;
-        long long pid = 0;
-        const auto parsed = std::from_chars(digits.data(), digits.data() + digits.size(), pid);
-        const bool validPid = parsed.ec == std::errc() && pid > 0 && pid <= INT_MAX;
-        if (validPid && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM)) continue;
         stale.push_back(it->path());
     }
     for (const fs::path& p : stale) fs::remove(p, ec);
@@ -254,11 +256,10 @@ bool KeyValueStore::flush() {
         return fail("the record is nested deeper than " + std::to_string(kMaxDepth) + " levels");
     std::string text;
     try {
-        text = data_.dump(2);
+        text = savedForm(data_);
     } catch (const json::exception& e) {
         return fail(e.what());  // invalid UTF-8 in a string
     }
-    text += '\n';
     // Anything bigger would be moved aside at the next open.
     if (text.size() > kMaxBytes) return fail("the record takes " + std::to_string(text.size()) + " bytes, above 1 MiB");
 

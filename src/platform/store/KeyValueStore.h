@@ -16,7 +16,9 @@ namespace platform {
 // Not meant for two instances of the same record writing at the same time.
 class KeyValueStore {
 public:
-    // Files above this size are not records we wrote; flush refuses to write one.
+    // The limit of a record in the form saved (compact JSON), on both sides:
+    // flush refuses to write a bigger one, and a file that is bigger, or
+    // whose record would be once saved, is not a record we wrote.
     static constexpr std::size_t kMaxBytes = std::size_t{1} << 20;
     // Nesting limit (the top-level object is level 1); deeper values are refused
     // on both sides, as serialising them would exhaust the stack.

@@ -82,11 +82,6 @@ void CenteredButtons::toggleButtons(bool on) {
 }
 
 void CenteredButtons::initAnimation(bool with_delay) {
-    const nlohmann::json& record = Storage::_get();
-    auto stored = [&record](const std::string& key) {
-        auto it = record.find(key);
-        return it != record.end() && it->is_number() ? it->get<double>() : 0.0;
-    };
     auto& scheduler = Context::current().scheduler();
     std::weak_ptr<const void> life = weak_from_this();
     // A later call takes over: the rings and the check of an earlier one
@@ -96,16 +91,19 @@ void CenteredButtons::initAnimation(bool with_delay) {
     const char* keys[] = {"catcher", "tickler", "memory", "jumper"};
     for (int i = 0; i < 4; ++i) {
         auto button = child<CircularBtn>(std::string("btn_") + keys[i]);
-        double value = stored(keys[i]);
+        const std::string key = keys[i];
+        // The value stored when the ring starts: a decay tick in the stagger
+        // has moved it on. The tickle game owns its ring while it runs.
         scheduler.setTimeout(
             delay,
-            [this, generation, button, value] {
-                if (generation == animation_) button->animateToPercent(value);
+            [this, generation, button, key] {
+                if (generation != animation_ || (button == btn_tickler && disabled)) return;
+                button->animateToPercent(Storage::progress(key));
             },
             life);
         if (with_delay && i < 3) delay += STAGGER;
     }
-    double sum = stored("catcher") + stored("tickler") + stored("jumper");
+    double sum = Storage::progress("catcher") + Storage::progress("tickler") + Storage::progress("jumper");
     scheduler.setTimeout(
         delay,
         [this, sum, generation] {
@@ -127,12 +125,9 @@ void CenteredButtons::gameTap(CircularBtn& button) {
 void CenteredButtons::ticklerTap() {
     if (disabled) return;
     // The game is played on the home screen in view, never on one fading.
-    HomeScreen* shown = home();
-    if (!shown || !shown->onShow() || shown->alpha() < 1 || (shown->main() && shown->main()->animating)) return;
-    nlohmann::json v = Storage::_get("tickler");
-    double p = v.is_number() ? v.get<double>() : 0;
-    if (p < 1)
-        if (HomeScreen* hs = home()) hs->initTickler();
+    HomeScreen* hs = home();
+    if (!hs || !hs->settled()) return;
+    if (Storage::progress("tickler") < 1) hs->initTickler();
 }
 
 }  // namespace pimko

@@ -116,8 +116,10 @@ void Tickler::stopStagePimko() { currentStagePimko()->stopMovement(); }
 void Tickler::init() {
     stopTimer();
     setVisible(true);
-    CircularBtn* m = meter();
-    current_area = stageOf(m ? m->getPercent() : 0);
+    // From what is stored, not from a ring that may still be rising to it.
+    const double stored = Storage::progress(Storage::TICKLER);
+    if (CircularBtn* m = meter()) m->setPercent(stored);
+    current_area = stageOf(stored);
     const platform::Container& area = currentStageArea();
     // The middle of the area's right edge.
     feather->show(static_cast<int>(area.x() + area.width()), static_cast<int>(area.y() + area.height() / 2)).blink();
@@ -170,18 +172,24 @@ void Tickler::stopTimer() {
 
 bool Tickler::decaying() const { return tickInterval != 0 && Context::current().scheduler().pending(tickInterval); }
 
+void Tickler::storeMeter() {
+    if (!visible()) return;
+    if (CircularBtn* m = meter()) Storage::storeTickler(m->getPercent());
+}
+
 void Tickler::tick() {
     CircularBtn* m = meter();
     if (!m) return;
-    double v = m->getPercent() - pointsDropPerTick;
+    // From what is stored: a ring still animating (the stagger of an
+    // arrival or a departure) may show an older value.
+    double v = Storage::progress(Storage::TICKLER) - pointsDropPerTick;
     // Tenths subtracted in binary leave crumbs such as 5e-17: that is empty.
     if (v <= 1e-9) {
         v = 0;
         stopTimer();
     }
     m->removeTweens().animateToPercent(v);
-    Storage::_set(v, Storage::TICKLER);
-    Storage::_set(static_cast<double>(Context::current().clock().epochMs()), Storage::TICKLER_TIMESTAMP);
+    Storage::storeTickler(v);
 }
 
 void Tickler::dumpExtra(nlohmann::json& j) const { j["current_area"] = current_area; }

@@ -70,6 +70,9 @@ public:
     platform::Container& currentStageArea() const;
     void initStagePimko();
     void stopStagePimko();
+    // While a game runs, stores what the meter shows (the app ends or goes
+    // to the background in the middle of one).
+    void storeMeter();
 
     // The stage of a meter fraction: 1, 2 or 3.
     int stageOf(double p) const;

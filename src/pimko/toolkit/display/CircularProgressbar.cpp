@@ -4,6 +4,7 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
+#include "pimko/toolkit/utils/MathExtended.h"
 #include "platform/Context.h"
 #include "platform/display/Shape.h"
 #include "platform/driver/Dump.h"
@@ -48,6 +49,8 @@ void CircularProgressbar::prepare() {
 }
 
 void CircularProgressbar::animateToPercent(double fraction) {
+    // Outside 0 .. 1 there is nothing more to draw, only more work.
+    fraction = MathExtended::clampFraction(fraction);
     const CircleOptions& o = circle_options;
     const double target = std::trunc(o.max.value_or(120) * fraction);
     if (o.before) o.before();
@@ -88,6 +91,16 @@ CircularProgressbar& CircularProgressbar::removeTweens() {
     return *this;
 }
 
+void CircularProgressbar::setPercent(double fraction) {
+    removeTweens();
+    pos.percent = MathExtended::clampFraction(fraction);
+    pos.value = std::trunc(circle_options.max.value_or(120) * pos.percent);
+    if (maskMode())
+        drawPie(pos.percent);
+    else
+        drawArc();
+}
+
 void CircularProgressbar::clear() {
     canvas->graphics.clear();
     pos.value = 0;
@@ -105,6 +118,7 @@ void CircularProgressbar::drawPie(double fraction) {
     const double R = radius / std::cos(PI / n);
     const double rotation = circle_options.rotation;
     g.moveTo(0, 0);
+    fraction = MathExtended::clampFraction(fraction);
     const double steps = fraction * n;
     const int k = static_cast<int>(std::floor(steps));
     for (int i = 0; i <= k; ++i) {
@@ -123,7 +137,9 @@ void CircularProgressbar::drawArc() {
     auto& g = canvas->graphics;
     g.clear();
     g.lineStyle(o.width, o.color, o.alpha, o.caps == "square");
-    const int endAngle = static_cast<int>(std::trunc(o.start_angle + 3 * pos.value));
+    const double max = o.max.value_or(120);
+    const double value = std::isfinite(pos.value) ? std::clamp(pos.value, 0.0, max) : 0.0;
+    const int endAngle = static_cast<int>(std::trunc(o.start_angle + 3 * value));
     const double arc = endAngle - o.start_angle;
     const int segments = static_cast<int>(std::trunc(arc));
     const int r = static_cast<int>(std::trunc(o.radius.value_or(0)));

@@ -54,6 +54,8 @@ public:
     void animateToPercent(double fraction);
     double getPercent() const { return pos.percent; }
     CircularProgressbar& removeTweens();
+    // Shows a fraction at once, dropping any animation.
+    void setPercent(double fraction);
     void clear();
 
     bool maskMode() const { return circle_options.to_mask != nullptr; }

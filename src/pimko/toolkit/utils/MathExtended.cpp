@@ -1,5 +1,6 @@
 #include "pimko/toolkit/utils/MathExtended.h"
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 
@@ -24,5 +25,7 @@ double MathExtended::randRange(double min, double max) {
 double MathExtended::numberToPercent(double value, double total) { return value * 100 / total; }
 
 double MathExtended::percentToNumber(double percent, double total) { return percent * total / 100; }
+
+double MathExtended::clampFraction(double v) { return std::isfinite(v) ? std::clamp(v, 0.0, 1.0) : 0.0; }
 
 }  // namespace pimko
