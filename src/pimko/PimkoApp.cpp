@@ -49,7 +49,10 @@ std::vector<std::string> PimkoApp::requiredSymbols() const {
             "jumper_pimko_idle", "jumper_pimko_vertical", "jumper_pimko_diagonal", "jumper_pimko_flying",
             "jumper_pimko_landing", "belka", "falcon", "jumper_obstacle_cloud", "rakieta", "jumper_background",
             "jumper_planet", "jumper_trees_left", "jumper_tree_right_small", "jumper_tree_right_large", "jumper_monkey",
-            "jumper_clouds", "jumper_hand", "jumper_manual_panel", "jumper_popup_content_out"};
+            "jumper_clouds", "jumper_hand", "jumper_manual_panel", "jumper_popup_content_out",
+            // Catcher scenery
+            "catcher_background", "catcher_trees_back", "catcher_trees_front", "catcher_table", "catcher_cook",
+            "catcher_bowl", "catcher_bowl_front"};
 }
 std::vector<std::string> PimkoApp::requiredSounds() const {
     std::vector<std::string> out;

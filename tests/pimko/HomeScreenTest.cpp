@@ -114,9 +114,12 @@ TEST_F(Home, AllCompleteNeverOpensOverAGameLeftForWithinTheStagger) {
     start("2026-12-23T12:00:00", {{"catcher", 1}, {"tickler", 1}, {"memory", 0}, {"jumper", 1}});
     waitUntil(kShown + 500);
     tap(*row().btn_catcher);
-    wait(5000);
+    // The game's own countdown comes up, and never the panel.
+    for (int i = 0; i < 50; ++i) {
+        wait(100);
+        EXPECT_NE(popupContent(), "AllComplete");
+    }
     EXPECT_EQ(current(), "catcher_screen");
-    EXPECT_FALSE(main().popup->visible());
 }
 
 TEST_F(Home, TheDeparturesCheckNeverOpensThePanelAfterAQuickReturn) {

@@ -1,0 +1,273 @@
+#include "pimko/screens/CatcherScreen.h"
+
+#include <cmath>
+#include <nlohmann/json.hpp>
+
+#include "pimko/Config.h"
+#include "pimko/PimkoMain.h"
+#include "pimko/layout/Countdown.h"
+#include "pimko/layout/Popup.h"
+#include "pimko/layout/popup/Inner.h"
+#include "pimko/screens/catcher/B2DContainer.h"
+#include "pimko/screens/catcher/Background.h"
+#include "pimko/screens/catcher/Bowl.h"
+#include "pimko/screens/catcher/CookConfig.h"
+#include "pimko/screens/catcher/Hittester.h"
+#include "pimko/screens/catcher/ProgressWheel.h"
+#include "pimko/screens/catcher/Table.h"
+#include "pimko/screens/catcher/Trees.h"
+#include "pimko/screens/home_screen/Icons.h"
+#include "pimko/screens/home_screen/Sky.h"
+#include "pimko/toolkit/mobile/HistoryManager.h"
+#include "pimko/utils/SfxMan.h"
+#include "platform/Context.h"
+
+namespace pimko {
+
+using platform::Context;
+using platform::Event;
+namespace events = platform::events;
+using namespace catcher;
+
+CatcherScreen::CatcherScreen()
+    : maxPoints(CookConfig::maxPoints), pointOk(CookConfig::pointOk), pointWrong(CookConfig::pointWrong) {
+    name = "catcher_screen";
+    game_name = "catcher";
+    bg = std::make_shared<catcher::Background>();
+    trees = std::make_shared<Trees>();
+    clouds_static = std::make_shared<CloudsStatic>();
+    table = std::make_shared<Table>();
+    cook = std::make_shared<Cook>(table);
+    bowl = std::make_shared<Bowl>(table);
+    b2d = std::make_shared<B2DContainer>();
+    bowl_front = std::make_shared<BowlFront>(table);
+    progress = std::make_shared<catcher::ProgressWheel>();
+    btn_prev = std::make_shared<IconNext>();
+    btn_prev->name = "btn_prev";
+    // Back to front: the cook stands behind the table and holds the bowl in
+    // front of it; the items fall between the bowl's inside and its front.
+    for (const std::shared_ptr<platform::DisplayObject>& piece :
+         std::initializer_list<std::shared_ptr<platform::DisplayObject>>{
+             bg, trees, clouds_static, cook, table, bowl, b2d, bowl_front, progress, btn_prev})
+        addChild(piece);
+
+    bowl->laid_out = [this] { setBounds(); };
+    bowl->addEventListener(events::MOUSE_DOWN, [this](Event&) { bowlDown(); });
+    btn_prev->addEventListener(events::CLICK, [this](Event&) {
+        if (state_ == State::running || state_ == State::paused) endGame(false);
+    });
+}
+
+CatcherScreen::~CatcherScreen() {
+    if (!Context::exists()) return;
+    auto& stage = Context::current().stage();
+    if (moveListener_) stage.removeEventListener(events::MOUSE_MOVE, moveListener_);
+    if (upListener_) stage.removeEventListener(events::MOUSE_UP, upListener_);
+}
+
+std::string CatcherScreen::state() const {
+    switch (state_) {
+        case State::intro: return "intro";
+        case State::running: return "running";
+        case State::paused: return "paused";
+        case State::ended: return "ended";
+        case State::hidden: break;
+    }
+    return "hidden";
+}
+
+void CatcherScreen::dumpScreen(nlohmann::json& j) const {
+    Screen::dumpScreen(j);
+    j["points"] = points;
+    j["bowl_x"] = bowl->x();
+}
+
+void CatcherScreen::dumpExtra(nlohmann::json& j) const {
+    j["state"] = state();
+    j["points"] = points;
+}
+
+void CatcherScreen::setBounds() {
+    bounds = {0, cook->y(), Config::REAL_STAGE_WIDTH - cook->width(), 0};
+}
+
+void CatcherScreen::followBowl() {
+    cook->setX(bowl->x());
+    bowl_front->setX(bowl->x());
+    if (b2d->hittester) b2d->hittester->move(bowl->x());
+}
+
+void CatcherScreen::show(Callback after, Callback before) {
+    const double x = Config::REAL_STAGE_WIDTH / 2.0 - bowl->width() / 2;
+    bowl->setX(x);
+    cook->setX(x);
+    bowl_front->setX(x);
+    trees->move(x);
+    PimkoMain* m = main();
+    if (!sm && m) sm = m->sfx.get();
+    state_ = State::intro;
+    const unsigned intro = ++intro_;
+    std::weak_ptr<platform::DisplayObject> weak = weak_from_this();
+    GameScreen::show(
+        [this, weak, intro, after] {
+            auto self = weak.lock();
+            PimkoMain* app = self ? main() : nullptr;
+            if (app && app->popup && intro == intro_ && state_ == State::intro) {
+                auto content = std::make_shared<Countdown>("catcher_popup_content");
+                std::weak_ptr<platform::DisplayObject> popupWeak = app->popup;
+                content->countdownFinished = [popupWeak] {
+                    if (auto p = std::static_pointer_cast<Popup>(popupWeak.lock())) p->hide();
+                };
+                countdown_ = content;
+                std::weak_ptr<platform::DisplayObject> cd = content;
+                app->popup->hideCloseButton().show(
+                    std::nullopt,
+                    [this, weak, intro] {
+                        if (weak.lock() && intro == intro_ && state_ == State::intro) introClosed();
+                    },
+                    content,
+                    [this, weak, intro, cd, popupWeak] {
+                        auto c = std::static_pointer_cast<Countdown>(cd.lock());
+                        if (weak.lock() && intro == intro_ && state_ == State::intro) {
+                            if (c) c->init();
+                        } else if (auto p = std::static_pointer_cast<Popup>(popupWeak.lock())) {
+                            // Left while the panel came in: it goes again at once.
+                            p->hide();
+                        }
+                    });
+            }
+            if (after) after();
+        },
+        before);
+}
+
+void CatcherScreen::introClosed() { startGame(); }
+
+void CatcherScreen::cancelIntro() {
+    ++intro_;
+    auto content = countdown_.lock();
+    countdown_.reset();
+    if (content) {
+        content->countdownFinished = nullptr;
+        if (content->interval && Context::exists()) Context::current().scheduler().cancel(content->interval);
+        content->interval = 0;
+    }
+    PimkoMain* m = main();
+    // Open: it closes now; still coming in: its start hook closes it.
+    if (m && m->popup && content && m->popup->inner && m->popup->inner->shownContent() == content)
+        m->popup->hide();
+}
+
+void CatcherScreen::startGame() {
+    points = 0;
+    state_ = State::running;
+    b2d->start();
+    progress->start();
+}
+
+void CatcherScreen::pointsChange(bool ok) {
+    if (state_ != State::running) return;
+    if (ok) {
+        points += pointOk;
+        if (sm) sm->playCatcherSfx("ok");
+    } else {
+        points -= pointWrong;
+        if (sm) sm->playCatcherSfx("wrong");
+    }
+    if (points < 0) points = 0;
+    if (points >= maxPoints) points = maxPoints;
+    progress->animateToPercent(points / maxPoints);
+    if (points >= maxPoints) endGame(true, true);
+}
+
+void CatcherScreen::stopGame() {
+    stopDragging();
+    b2d->end();
+    progress->end();
+    points = 0;
+    state_ = State::ended;
+}
+
+void CatcherScreen::endGame(bool score, bool won) {
+    if (state_ != State::running && state_ != State::paused) return;
+    const double scored = points;
+    stopGame();
+    if (won && sm) sm->playAppSfx("win");
+    PimkoMain* m = main();
+    if (!m) return;
+    if (score) {
+        m->addPoints(game_name, progressIncrement(scored, maxPoints, CookConfig::pointScale));
+        std::weak_ptr<platform::DisplayObject> weak = m->weak_from_this();
+        if (m->popup)
+            m->popup->show(Config::GAME_FINISHED_TEXT, [weak] {
+                if (auto app = std::static_pointer_cast<PimkoMain>(weak.lock())) app->navigate("home");
+            });
+    } else if (m->history) {
+        m->history->back();
+    }
+}
+
+void CatcherScreen::hide(Callback after, Callback before) {
+    if (state_ == State::running || state_ == State::paused)
+        stopGame();
+    else if (state_ == State::intro)
+        cancelIntro();
+    stopDragging();
+    std::weak_ptr<platform::DisplayObject> weak = weak_from_this();
+    Screen::hide(
+        [this, weak, after] {
+            if (weak.lock()) {
+                progress->reset();
+                state_ = State::hidden;
+            }
+            if (after) after();
+        },
+        before);
+}
+
+void CatcherScreen::pause(bool suspend) {
+    if (suspend && state_ == State::running) {
+        stopDragging();
+        b2d->pause();
+        progress->pause();
+        state_ = State::paused;
+    } else if (!suspend && state_ == State::paused) {
+        b2d->resume();
+        progress->resume();
+        state_ = State::running;
+    }
+}
+
+void CatcherScreen::bowlDown() {
+    if (state_ != State::running || !Context::exists()) return;
+    setBounds();
+    sp = {cook->x(), cook->y()};
+    bowl->startDrag(false, bounds);
+    auto& stage = Context::current().stage();
+    if (!moveListener_) moveListener_ = stage.addEventListener(events::MOUSE_MOVE, [this](Event&) { bowlMove(); });
+    if (!upListener_) upListener_ = stage.addEventListener(events::MOUSE_UP, [this](Event&) { bowlUp(); });
+}
+
+void CatcherScreen::bowlMove() {
+    if (std::abs(cook->x() - sp.x) > Config::REAL_STAGE_WIDTH / 4.0) {
+        if (sm) sm->playCatcherSfx("swipe");
+        sp = {cook->x(), cook->y()};
+    }
+    followBowl();
+}
+
+void CatcherScreen::bowlUp() { stopDragging(); }
+
+void CatcherScreen::stopDragging() {
+    bowl->stopDrag();
+    // The release may have moved the bowl a last time.
+    if (moveListener_ || upListener_) followBowl();
+    if (Context::exists()) {
+        auto& stage = Context::current().stage();
+        if (moveListener_) stage.removeEventListener(events::MOUSE_MOVE, moveListener_);
+        if (upListener_) stage.removeEventListener(events::MOUSE_UP, upListener_);
+    }
+    moveListener_ = upListener_ = 0;
+}
+
+}  // namespace pimko

@@ -1,0 +1,31 @@
+#include "pimko/screens/catcher/Table.h"
+
+#include "pimko/Config.h"
+#include "platform/display/Bitmap.h"
+#include "platform/display/Stage.h"
+
+namespace pimko::catcher {
+
+Table::Table() {
+    name = "table";
+    mouseEnabled = false;
+    mouseChildren = false;
+    addChild(platform::Bitmap::fromSymbol("catcher_table"));
+    setY(AUTHORED_Y);
+    stop();
+    options["align_center"] = true;
+    options["align_exact_bottom"] = true;
+    options["afterResize"] = [this] {
+        if (Config::REAL_STAGE_WIDTH > width()) {
+            setScaleX(Config::REAL_STAGE_WIDTH / (width() / scaleX()));
+            alignCenter();
+        }
+    };
+}
+
+double Table::topY() const {
+    const int h = stage() ? stage()->stageHeight() : Config::REAL_STAGE_HEIGHT;
+    return h - oby;
+}
+
+}  // namespace pimko::catcher
