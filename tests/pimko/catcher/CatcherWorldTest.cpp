@@ -192,7 +192,9 @@ TEST_F(CatcherWorld, ACatchScoresOnceAndTheItemGoesInTheSameFrame) {
         while (item->parent() && frames++ < 90) {
             const double had = screen().points;
             b2d().update();
-            if (screen().points != had || plays("catcher", c.sound) != before) EXPECT_EQ(item->parent(), nullptr);
+            if (screen().points != had || plays("catcher", c.sound) != before) {
+                EXPECT_EQ(item->parent(), nullptr);
+            }
         }
         EXPECT_EQ(item->parent(), nullptr) << c.name;
         EXPECT_TRUE(item->collided);
