@@ -14,8 +14,14 @@ void Collider::BeginContact(b2Contact* contact) {
         BodyTag* other = a->type == "hittest" ? b : a;
         if (other->type == "ingredient" && !other->collided) {
             other->collided = true;
-            if (auto* ingredient = dynamic_cast<Ingredient*>(other); ingredient && contact_callback)
+            if (auto* ingredient = dynamic_cast<Ingredient*>(other); ingredient && contact_callback) {
+                // The catch may end the game, which lets go of every item.
+                auto keep = ingredient->shared_from_this();
                 contact_callback(*ingredient);
+                a = BodyTag::of(contact->GetFixtureA()->GetBody());
+                b = BodyTag::of(contact->GetFixtureB()->GetBody());
+                if (!a || !b) return;
+            }
         }
     }
     if (a->type.find("bowl") != std::string::npos || b->type.find("bowl") != std::string::npos) {
