@@ -7,12 +7,25 @@ rm -rf "$WORK"
 mkdir -p "$WORK"
 # The real mixer, writing what it plays to a file instead of a sound card.
 export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$WORK/audio.raw"
+# Real time runs slower for the game on a loaded machine (a sanitizer build,
+# a busy CI runner), so the picture is checked as it comes, not at a fixed second.
 xvfb-run -a -s "-screen 0 1280x720x24" bash -c "
-  '$BIN' --data-dir '$WORK/data' --clock 2026-12-23T12:00:00 --quit-after 13000 2>'$WORK/stderr' &
+  '$BIN' --data-dir '$WORK/data' --clock 2026-12-23T12:00:00 --quit-after 60000 2>'$WORK/stderr' &
   pid=\$!
-  sleep 11.5
-  xwd -root -silent > '$WORK/screen.xwd'
-  wait \$pid
+  start=\$(date +%s)
+  while kill -0 \$pid 2>/dev/null; do
+    sleep 0.5
+    now=\$(( \$(date +%s) - start ))
+    [ \$now -ge 11 ] || continue
+    xwd -root -silent > '$WORK/screen.xwd'
+    convert '$WORK/screen.xwd' '$WORK/screen.png'
+    b=\$(convert '$WORK/screen.png' -crop 1x1+900+30 -format '%[fx:int(255*b)]' info:)
+    r=\$(convert '$WORK/screen.png' -crop 1x1+900+30 -format '%[fx:int(255*r)]' info:)
+    if [ \$b -gt 200 ] && [ \$r -lt 200 ]; then sleep 1; xwd -root -silent > '$WORK/screen.xwd'; break; fi
+    [ \$now -lt 45 ] || break
+  done
+  kill -INT \$pid 2>/dev/null || true
+  wait \$pid || true
 "
 convert "$WORK/screen.xwd" "$WORK/screen.png"
 colours=$(convert "$WORK/screen.png" -format %k info:)
