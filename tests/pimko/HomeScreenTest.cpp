@@ -149,7 +149,8 @@ TEST_F(Home, TheTickleAndSettingsButtonsAreDeadWhileTheScreenFades) {
     tap(*home().btn_settings);
     wait(1000);
     EXPECT_EQ(current(), "catcher_screen");
-    EXPECT_FALSE(main().popup->visible());
+    // Only the game's own countdown came up.
+    EXPECT_NE(popupContent(), "Settings");
     ctx_->stage().keyDown("back");
     wait(200);
     tap(*row().btn_tickler);  // fading in
