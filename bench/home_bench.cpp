@@ -3,42 +3,12 @@
 // renderer, 1280x720), and one progress write.
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
-#include <memory>
-
-#include "pimko/Config.h"
-#include "pimko/PimkoApp.h"
+#include "BenchApp.h"
 #include "pimko/utils/Storage.h"
-#include "platform/Context.h"
-#include "platform/driver/Canvas.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-struct App {
-    explicit App(const char* clock)
-        : data(fs::temp_directory_path() / "pimko-bench"),
-          ctx(platform::Context::Options{PIMKO_ASSET_DIR, data, 1280, 720, 1}),
-          canvas(1280, 720) {
-        ctx.clock().setLocalIso(clock);
-        app = std::make_unique<pimko::PimkoApp>();
-        app->start(ctx);
-    }
-    ~App() {
-        app.reset();
-        pimko::Config::reset();
-    }
-    void frame() {
-        ctx.scheduler().advanceFrame();
-        platform::renderStage(ctx.stage(), canvas.renderer());
-        SDL_RenderFlush(canvas.renderer().sdl());
-    }
-    fs::path data;
-    platform::Context ctx;
-    platform::Canvas canvas;
-    std::unique_ptr<pimko::PimkoApp> app;
-};
+using App = BenchApp;
 
 // Construction, the store opened and the preload step reached: the
 // credits' backdrop is drawn on the third frame.

@@ -16,16 +16,21 @@ Table::Table() {
     options["align_center"] = true;
     options["align_exact_bottom"] = true;
     options["afterResize"] = [this] {
+        // Scaled with the stage like the cook: the bowl then stands on the
+        // table, wholly on the stage, at every size.
+        setScale(Config::SCALE_RATIO);
+        setY(topY());
         if (Config::REAL_STAGE_WIDTH > width()) {
             setScaleX(Config::REAL_STAGE_WIDTH / (width() / scaleX()));
             alignCenter();
         }
+        alignCenter();
     };
 }
 
 double Table::topY() const {
     const int h = stage() ? stage()->stageHeight() : Config::REAL_STAGE_HEIGHT;
-    return h - oby;
+    return h - oby * Config::SCALE_RATIO;
 }
 
 }  // namespace pimko::catcher

@@ -3,8 +3,8 @@
 
 namespace pimko::catcher {
 
-// The wooden kitchen table along the bottom edge, stretched to the stage's
-// width on stages wider than itself.
+// The wooden kitchen table along the bottom edge, scaled with the stage and
+// stretched to its width should it still be narrower.
 class Table : public Resizer {
 public:
     Table();
