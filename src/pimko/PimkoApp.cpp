@@ -5,6 +5,7 @@
 #include "pimko/Config.h"
 #include "pimko/PimkoMain.h"
 #include "pimko/Screen.h"
+#include "pimko/layout/AllComplete.h"
 #include "pimko/layout/Countdown.h"
 #include "pimko/layout/Popup.h"
 #include "pimko/layout/ProgressWheelEmot.h"
@@ -34,7 +35,7 @@ std::vector<std::string> PimkoApp::requiredSymbols() const {
     return {// Credits, background, popup and its panels
             "intro_qal_logo", "intro_qal_link", "intro_vy_logo", "intro_vy_link", "background_day",
             "background_night", "popup_panel", "popup_close", "catcher_popup_content", "memory_popup_content",
-            "all_complete", "settings_music", "settings_sound", "settings_exit", "settings_confirm", "confirm_yes",
+            "all_complete", "all_complete_tick", "all_complete_todo", "settings_music", "settings_sound", "settings_exit", "settings_confirm", "confirm_yes",
             "confirm_no",
             // Timer wheels
             "wheel_back", "wheel_ring", "wheel_face",
@@ -88,6 +89,8 @@ std::vector<PimkoApp::GalleryPiece> PimkoApp::galleryPieces() const {
              return w;
          }},
         {"widget-btn_catcher", [] { return std::make_shared<CircularBtn>("catcher"); }},
+        {"panel-all_complete",
+         [] { return std::make_shared<AllComplete>(std::set<std::string>{"catcher", "tickler", "jumper"}); }},
         // The jumper's instruction at its steps: pressing, pulling, flying, landed.
         {"panel-jumper_manual-press", [] { return manualAt(22); }},
         {"panel-jumper_manual-pull", [] { return manualAt(60); }},

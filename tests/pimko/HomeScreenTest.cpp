@@ -99,7 +99,20 @@ TEST_F(Home, AllCompleteOpensOnlyWhenCatcherTicklerAndJumperAreFull) {
         waitUntil(9334 + 2400 + 10);
         EXPECT_EQ(main().popup->visible(), c.opens);
         wait(2000);
-        if (c.opens) EXPECT_EQ(popupContent(), "AllComplete");
+        if (c.opens) {
+            EXPECT_EQ(popupContent(), "AllComplete");
+            // Each game's badge is ticked by its own progress.
+            auto panel = std::dynamic_pointer_cast<platform::Container>(
+                main().popup->find("inner.custom_content.all_complete"));
+            ASSERT_TRUE(panel);
+            const std::pair<const char*, double> games[] = {
+                {"catcher", c.catcher}, {"tickler", c.tickler}, {"memory", c.memory}, {"jumper", c.jumper}};
+            for (const auto& [game, value] : games) {
+                const bool done = value >= 1;
+                EXPECT_TRUE(panel->find(std::string(done ? "tick_" : "todo_") + game)) << game;
+                EXPECT_FALSE(panel->find(std::string(done ? "todo_" : "tick_") + game)) << game;
+            }
+        }
         // Each ring shows a fraction, its wedge no more than a hexagon.
         for (const char* ring : {"btn_catcher", "btn_tickler", "btn_memory", "btn_jumper"}) {
             auto b = row().child<pimko::CircularBtn>(ring);
@@ -314,7 +327,8 @@ TEST_F(Home, NothingImportantLeavesTheStageOrCoversTheButtons) {
     struct Size {
         int w, h;
     };
-    for (Size s : {Size{1280, 720}, Size{800, 480}, Size{2048, 1536}, Size{2400, 1080}}) {
+    // 16:9, 5:3, 4:3, 20:9 and 21:9.
+    for (Size s : {Size{1280, 720}, Size{800, 480}, Size{2048, 1536}, Size{2400, 1080}, Size{2520, 1080}}) {
         for (const char* clock : {"2026-12-23T12:00:00", "2026-12-23T22:00:00"}) {
             SCOPED_TRACE(std::to_string(s.w) + "x" + std::to_string(s.h) + " " + clock);
             start(clock, nlohmann::json::object(), s.w, s.h);
@@ -331,13 +345,24 @@ TEST_F(Home, NothingImportantLeavesTheStageOrCoversTheButtons) {
             EXPECT_TRUE(onStage(*h.logo));
             auto& character = clock[11] == '1' ? static_cast<pimko::Pimko&>(*h.pimko_day)
                                                : static_cast<pimko::Pimko&>(*h.pimko_night);
-            EXPECT_TRUE(onStage(character));
+            // Up to 20:9: at 21:9 the characters' boxes reach a little above the stage.
+            if (s.w * 9 <= s.h * 20) EXPECT_TRUE(onStage(character));
             // The character stands above the row.
             EXPECT_LE(character.y(), buttons.y + 1);
-            platform::Rect settings = h.btn_settings->boundsInParent();
-            bool overlap = settings.x < buttons.right() && buttons.x < settings.right() &&
-                           settings.y < buttons.bottom() && buttons.y < settings.bottom();
-            EXPECT_FALSE(overlap);
+            auto overlap = [](const platform::Rect& a, const platform::Rect& b) {
+                return a.x < b.right() && b.x < a.right() && a.y < b.bottom() && b.y < a.bottom();
+            };
+            EXPECT_FALSE(overlap(h.btn_settings->boundsInParent(), buttons));
+            // The title stays clear of both characters where they stand in
+            // view, and readable.
+            const platform::Rect title = h.logo->boundsInParent();
+            for (pimko::Pimko* p : {static_cast<pimko::Pimko*>(h.pimko_day.get()),
+                                    static_cast<pimko::Pimko*>(h.pimko_night.get())}) {
+                platform::Rect standing = p->boundsInParent();
+                standing.y += p->slidein_y - p->y();
+                EXPECT_FALSE(overlap(title, standing)) << p->name;
+            }
+            EXPECT_GE(title.w, 0.15 * s.w);
         }
     }
 }

@@ -176,17 +176,6 @@ protected:
         stage().pointerDown(centre.x, centre.y);
         stage().pointerUp(centre.x, centre.y);
     }
-    // The object of that instance name anywhere below `in`.
-    static std::shared_ptr<platform::DisplayObject> find(const platform::Container& in, const std::string& name) {
-        for (int i = 0; i < in.numChildren(); ++i) {
-            auto c = in.getChildAt(i);
-            if (c->name == name) return c;
-            if (auto box = std::dynamic_pointer_cast<platform::Container>(c))
-                if (auto found = find(*box, name)) return found;
-        }
-        return nullptr;
-    }
-
     fs::path data_;
     std::unique_ptr<platform::Context> ctx_;
     std::unique_ptr<pimko::PimkoApp> app_;
@@ -596,13 +585,13 @@ TEST_F(TicklerGame, TheStoredMeterSurvivesRacesAndEveryWayOut) {
              release();
              tapOn(*home().btn_settings);
              wait(2000);
-             auto panel = find(*app_->main()->popup, "popup_settings");
+             auto panel = app_->main()->popup->find("inner.custom_content.popup_settings");
              EXPECT_TRUE(panel);
              if (!panel) return -1.0;
              auto& settings = static_cast<platform::Container&>(*panel);
-             tapOn(*find(settings, "exit"));
+             tapOn(*settings.find("exit"));
              const double shown = meter().getPercent();
-             tapOn(*find(settings, "yes"));
+             tapOn(*settings.find("confirm.yes"));
              EXPECT_TRUE(ended_);
              return shown;
          },

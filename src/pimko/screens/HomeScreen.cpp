@@ -122,6 +122,15 @@ void HomeScreen::hide(Callback after, Callback before) {
 
 void HomeScreen::arrivalSetUp() {
     PimkoMain* m = main();
+    // Clear of both characters where they stand in view: the daytime may
+    // change while the screen is on show.
+    std::vector<platform::Rect> characters;
+    for (Pimko* p : {static_cast<Pimko*>(pimko_day.get()), static_cast<Pimko*>(pimko_night.get())}) {
+        platform::Rect r = p->boundsInParent();
+        r.y += p->slidein_y - p->y();
+        characters.push_back(r);
+    }
+    logo->fitBeside(characters);
     bool night = Config::CURRENT_DAYTIME == Config::NIGHT;
     planet_rocket->setVisible(night);
     stars->setVisible(night);

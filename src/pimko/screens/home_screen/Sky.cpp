@@ -1,5 +1,6 @@
 #include "pimko/screens/home_screen/Sky.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "pimko/Config.h"
@@ -93,6 +94,32 @@ HomeLogo::HomeLogo() {
     oversize = true;
     options["align_top"] = true;
     options["align_left"] = true;
+}
+
+void HomeLogo::fitBeside(const std::vector<platform::Rect>& others) {
+    const double full = static_cast<double>(Config::REAL_STAGE_WIDTH) / Config::STAGE_WIDTH;
+    setScaleX(full);
+    setScaleY(full);
+    const platform::Rect at = boundsInParent();
+    if (at.w <= 0 || at.h <= 0) return;
+    const double gap = 8 * full;
+    double fit = 1;
+    for (const platform::Rect& o : others) {
+        const bool overlaps = at.x < o.right() + gap && o.x < at.right() + gap && at.y < o.bottom() + gap &&
+                              o.y < at.bottom() + gap;
+        if (!overlaps) continue;
+        // Either ends left of it or above it, whichever keeps it larger.
+        const double left = (o.x - gap - at.x) / at.w;
+        const double above = (o.y - gap - at.y) / at.h;
+        fit = std::min(fit, std::max(left, above));
+    }
+    // Scaled about the top left, where the layout keeps it.
+    fit = std::max(fit, MIN_FIT);
+    const double sx = at.x, sy = at.y;
+    setScaleX(full * fit);
+    setScaleY(full * fit);
+    const platform::Rect now = boundsInParent();
+    setPosition(x() + sx - now.x, y() + sy - now.y);
 }
 
 }  // namespace pimko

@@ -1,4 +1,5 @@
 #pragma once
+#include <vector>
 #include <memory>
 #include <string>
 
@@ -61,6 +62,13 @@ class HomeLogo : public ResizerSprite {
 public:
     HomeLogo();
     std::string className() const override { return "Logo"; }
+
+    // Scaled with the stage as laid out, or smaller where that would reach
+    // into one of `others` (boxes in the parent's coordinates): on a stage
+    // wider than 16:9 the characters stand higher.
+    void fitBeside(const std::vector<platform::Rect>& others);
+    // The least it shrinks to: still a title.
+    static constexpr double MIN_FIT = 0.4;
 };
 
 }  // namespace pimko
