@@ -22,25 +22,37 @@
 #include "platform/sound/MixerSoundLibrary.h"
 #include "platform/store/KeyValueStore.h"
 
-#ifndef PIMKO_DEFAULT_ASSETS
-#define PIMKO_DEFAULT_ASSETS ""
-#endif
-
 namespace fs = std::filesystem;
 
 namespace platform {
 
 namespace {
 
-fs::path findAssets(const Options& o) {
-    if (!o.assets.empty()) return o.assets;
+// The places the assets may be, beside the program: a build keeps them in
+// assets/ next to the binary, an install in share/pimko/ beside bin/.
+std::vector<fs::path> assetPlaces() {
+    std::vector<fs::path> places;
     if (char* base = SDL_GetBasePath()) {
-        fs::path p = fs::path(base) / "assets";
+        fs::path dir = base;
         SDL_free(base);
+        dir = dir.lexically_normal();
+        if (!dir.has_filename()) dir = dir.parent_path();
+        places.push_back(dir / "assets");
+        places.push_back((dir.parent_path() / "share" / "pimko"));
+    }
+    return places;
+}
+
+// The asset folder: --assets, else the first place beside the program that
+// holds the symbols. Empty, with every place looked in, when there is none.
+fs::path findAssets(const Options& o, std::vector<fs::path>& looked) {
+    if (!o.assets.empty()) return o.assets;
+    looked = assetPlaces();
+    for (const fs::path& p : looked) {
         std::error_code ec;
         if (fs::is_directory(p / "symbols", ec)) return p;
     }
-    return PIMKO_DEFAULT_ASSETS;
+    return {};
 }
 
 // Reads and checks the whole script before anything runs.
@@ -115,6 +127,17 @@ int runMain(int argc, const char* const* argv, const std::function<std::unique_p
         return 1;
     }
 
+    std::vector<fs::path> looked;
+    fs::path assetDir = findAssets(o, looked);
+    if (assetDir.empty()) {
+        std::string places;
+        for (auto& p : looked) places += (places.empty() ? "" : ", ") + p.string();
+        if (looked.empty()) places = std::string("nowhere: the program's own folder is unknown: ") + SDL_GetError();
+        std::fprintf(stderr, "%s: no asset folder with symbols/ found (looked in %s); give one with --assets DIR\n",
+                     program.c_str(), places.c_str());
+        return 1;
+    }
+
     bool windowed = !o.headless && o.gallery.empty();
     GlProbe glProbe;
     if (windowed && o.renderer == "auto") glProbe.start();
@@ -136,10 +159,12 @@ int runMain(int argc, const char* const* argv, const std::function<std::unique_p
         }
         std::fprintf(stderr, "%s: renderer: %s (%s)\n", program.c_str(), window->rendererName().c_str(),
                      window->rendererReason().c_str());
+        if (!window->setIcon(assetDir / "icon" / "pimko.svg", &error))
+            std::fprintf(stderr, "%s: no window icon: %s\n", program.c_str(), error.c_str());
         co.width = window->drawableWidth();
         co.height = window->drawableHeight();
     }
-    co.assetDir = findAssets(o);
+    co.assetDir = assetDir;
     co.dataDir = o.dataDir.empty() ? KeyValueStore::defaultDir("Pimko", "pimko") : fs::path(o.dataDir);
     co.seed = o.seed ? *o.seed : (o.headless ? 1u : static_cast<std::uint32_t>(SDL_GetPerformanceCounter()));
     Context ctx(co);

@@ -65,6 +65,8 @@ TEST(Driver, BadCommandLinesPrintUsageAndExitTwo) {
         {"--headless --script - --fullscreen", "--fullscreen is for windowed runs"},
         {"--renderer opengl", "--renderer needs auto, software or accelerated"},
         {"--renderer", "--renderer needs auto, software or accelerated"},
+        {"--headless --script - --window", "--window is for windowed runs"},
+        {"--window --fullscreen", "--window and --fullscreen exclude each other"},
     };
     for (const auto& c : cases) {
         Outcome r = runPimko(c.args);

@@ -1,5 +1,7 @@
 #include "platform/backend/Window.h"
 
+#include <SDL2/SDL_image.h>
+
 #include <cctype>
 #include <chrono>
 #include <cstdio>
@@ -47,8 +49,17 @@ bool isSoftwareGl(const std::string& glRenderer) {
 
 bool Window::openWindow(const Options& o, std::string* error) {
     Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_RESIZABLE;
-    if (o.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    window_ = SDL_CreateWindow("Pimko", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.width, o.height, flags);
+    // A children's game takes the whole screen unless asked for a window. The
+    // window is made at the display's size too, so that it covers the screen
+    // even where no window manager applies the full-screen state.
+    int width = o.width, height = o.height;
+    windowW_ = o.width, windowH_ = o.height;
+    SDL_DisplayMode desktop;
+    if (!o.window) {
+        flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+        if (SDL_GetDesktopDisplayMode(0, &desktop) == 0) width = desktop.w, height = desktop.h;
+    }
+    window_ = SDL_CreateWindow("Pimko", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
     if (!window_ && error) *error = SDL_GetError();
     return window_ != nullptr;
 }
@@ -118,6 +129,36 @@ Window::~Window() {
     closeWindow();
 }
 
+bool Window::setIcon(const std::filesystem::path& svg, std::string* error) {
+    SDL_RWops* rw = SDL_RWFromFile(svg.c_str(), "rb");
+    SDL_Surface* icon = rw ? IMG_LoadSizedSVG_RW(rw, 128, 128) : nullptr;
+    if (rw) SDL_RWclose(rw);
+    if (!icon) {
+        if (error) *error = SDL_GetError();
+        return false;
+    }
+    SDL_SetWindowIcon(window_, icon);
+    SDL_FreeSurface(icon);
+    return true;
+}
+
+void Window::toggleFullscreen() {
+    bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN;
+    SDL_Rect screen;
+    int display = SDL_GetWindowDisplayIndex(window_);
+    if (!full && SDL_GetDisplayBounds(display < 0 ? 0 : display, &screen) == 0) {
+        // Cover the display first, as at start, for where no window manager does.
+        SDL_SetWindowPosition(window_, screen.x, screen.y);
+        SDL_SetWindowSize(window_, screen.w, screen.h);
+    }
+    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    if (full) {
+        // Back to the window's own size, whatever size full screen began at.
+        SDL_SetWindowSize(window_, windowW_, windowH_);
+        SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    }
+}
+
 std::string Window::rendererName() const {
     SDL_RendererInfo info;
     return renderer_ && SDL_GetRendererInfo(renderer_, &info) == 0 ? info.name : "none";
@@ -166,7 +207,10 @@ int Window::run(Context& ctx, std::int64_t quitAfterMs) {
                 break;
             }
             case SDL_KEYDOWN:
-                if (!ev.key.repeat) {
+                // F11 belongs to the window, not to the game.
+                if (ev.key.keysym.sym == SDLK_F11) {
+                    if (!ev.key.repeat) toggleFullscreen();
+                } else if (!ev.key.repeat) {
                     std::string k = keyName(ev.key.keysym.sym);
                     bool prevented = stage.keyDown(k);
                     // The platform's own back action ends the app unless a listener took it.
@@ -174,7 +218,7 @@ int Window::run(Context& ctx, std::int64_t quitAfterMs) {
                 }
                 break;
             case SDL_KEYUP:
-                stage.keyUp(keyName(ev.key.keysym.sym));
+                if (ev.key.keysym.sym != SDLK_F11) stage.keyUp(keyName(ev.key.keysym.sym));
                 break;
             case SDL_WINDOWEVENT:
                 if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST || ev.window.event == SDL_WINDOWEVENT_MINIMIZED)

@@ -2,6 +2,7 @@
 #include <SDL2/SDL.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -17,6 +18,8 @@ bool isSoftwareGl(const std::string& glRenderer);
 // One landscape window. Drawn by the graphics card (with vsync) when there is
 // a real one, else by SDL's software renderer straight into the window's
 // framebuffer: OpenGL drawn on the CPU costs far more than that.
+// Full screen at the display's size unless the options ask for a window;
+// F11 switches between the two.
 class Window {
 public:
     // Null with the reason in *error when no window can be opened. The
@@ -33,6 +36,9 @@ public:
     std::string rendererName() const;
     // The renderer chosen and why, for the start-up line.
     const std::string& rendererReason() const { return reason_; }
+    // The window's icon, drawn from an SVG; false with the reason when it cannot be read.
+    bool setIcon(const std::filesystem::path& svg, std::string* error);
+    void toggleFullscreen();
 
     // Runs the app until it ends: real time drives the scheduler, input and
     // lifecycle go to the stage, the stage is drawn at the display's rate.
@@ -48,6 +54,7 @@ private:
     SDL_Cursor* hand_ = nullptr;
     int drawW_ = 0, drawH_ = 0;
     int screenW_ = 0, screenH_ = 0;
+    int windowW_ = 1280, windowH_ = 720;  // the size out of full screen
     double dpi_ = 160;
     std::string reason_;
 };

@@ -26,7 +26,9 @@ std::string usage(const std::string& program) {
            "  --data-dir DIR          folder of the progress record (default: the per-user data folder)\n"
            "  --clock YYYY-MM-DDTHH:MM:SS  the device's local clock at start (default: the real clock)\n"
            "  --seed N                seed of every random draw (default: from the clock; headless 1)\n"
-           "  --fullscreen            windowed runs only: full screen\n"
+           "  --window                a window of --size (default 1280x720) in place of full screen;\n"
+           "                          F11 switches between the two\n"
+           "  --fullscreen            full screen at the display's size (the default)\n"
            "  --renderer auto|software|accelerated  windowed runs: how to draw (default auto: the\n"
            "                          graphics card unless its only OpenGL is drawn on the CPU)\n"
            "  --gallery DIR           draw every layout symbol to DIR/<name>.png and DIR/index.png, then exit\n"
@@ -60,6 +62,8 @@ ParseResult parseOptions(int argc, const char* const* argv) {
             o.interactive = true;
         } else if (a == "--fullscreen") {
             o.fullscreen = true;
+        } else if (a == "--window") {
+            o.window = true;
         } else if (a == "--script") {
             if (!value(o.script) || o.script.empty()) return fail("--script needs a file name");
         } else if (a == "--size") {
@@ -102,6 +106,8 @@ ParseResult parseOptions(int argc, const char* const* argv) {
     if (o.headless && o.script.empty() && !o.interactive && o.gallery.empty())
         return fail("--headless needs --script FILE or --interactive");
     if (o.fullscreen && o.headless) return fail("--fullscreen is for windowed runs");
+    if (o.window && o.headless) return fail("--window is for windowed runs, not --headless");
+    if (o.window && o.fullscreen) return fail("--window and --fullscreen exclude each other");
     return r;
 }
 

@@ -14,7 +14,8 @@ struct Options {
     std::string dataDir;     // empty: the platform's per-user folder
     std::string clock;       // YYYY-MM-DDTHH:MM:SS, empty: the real clock
     std::optional<std::uint32_t> seed;
-    bool fullscreen = false;
+    bool fullscreen = false;  // given: windowed runs start full screen anyway
+    bool window = false;      // a window of --size in place of full screen
     std::string renderer = "auto";  // windowed runs: auto, software or accelerated
     std::string gallery;     // folder
     std::string assets;      // folder of assets; empty: next to the program
