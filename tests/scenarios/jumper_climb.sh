@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# The jumper played by a small player through the interactive driver: the
+# whole tower at 1280x720 (all 32 letters, "win" and the full progress step
+# within the three minutes), and at least 12 letters on a small phone and a
+# large tablet. Leaves a screenshot of each end in the work folder.
+set -euo pipefail
+BIN="$1"
+WORK="$2"
+rm -rf "$WORK"
+mkdir -p "$WORK"
+PYTHONPATH="$(dirname "$0")" python3 - "$BIN" "$WORK" <<'PY'
+import sys
+from pimko_driver import Pimko
+from jumper_player import Climb
+
+binary, work = sys.argv[1], sys.argv[2]
+
+def play(size, goal):
+    with Pimko(binary, data_dir=f"{work}/data-{size}", size=size, clock="2026-12-23T12:00:00", seed=7) as p:
+        p.wait(9400)
+        p.tap("home_screen.centered_buttons.btn_jumper")
+        p.until("jumper_screen", "alpha", "1", 3000)
+        # The instruction closes itself and the game starts.
+        for _ in range(100):
+            if p.dump("jumper_screen")["screens"]["jumper_screen"]["state"] == "running":
+                break
+            p.wait(200)
+        started = p.time_ms
+        c = Climb(p)
+        js = c.run(180000, goal)
+        took = p.time_ms - started
+        p.screenshot(f"{work}/{size}-end.png")
+        d = p.dump("jumper_screen")
+        sounds = [e["id"] for e in d["sound"]["log"] if e["action"] == "play"]
+        print(f"{size}: {c.reached} letters, {js['points']} points, {js['state']}, {c.jumps} jumps, "
+              f"{c.falls} falls while jumping, {c.misses} short, {took} ms; sideways steps {c.steps}")
+        return c, js, sounds, d, took
+
+c, js, sounds, d, took = play("1280x720", 32)
+assert c.reached == 32 and js["state"] == "ended" and "win" in sounds, (c.reached, js, sounds[-5:])
+assert took <= 180000, took
+assert abs(d["store"]["jumper"] - 0.15) < 1e-9, d["store"]
+for size in ("800x480", "2048x1536"):
+    c, js, sounds, d, took = play(size, 12)
+    assert c.reached >= 12, (size, c.reached, js)
+print("jumper climb: ok")
+PY
