@@ -11,6 +11,7 @@
 #include "pimko/layout/ProgressWheelEmot.h"
 #include "pimko/layout/Settings.h"
 #include "pimko/layout/settings/ConfirmExit.h"
+#include "pimko/screens/catcher/CookConfig.h"
 #include "pimko/screens/catcher/ProgressWheel.h"
 #include "pimko/screens/home_screen/CenteredButtons.h"
 #include "pimko/screens/jumper/ManualClip.h"
@@ -18,6 +19,7 @@
 #include "pimko/utils/SfxMan.h"
 #include "pimko/utils/Storage.h"
 #include "platform/Context.h"
+#include "platform/display/Bitmap.h"
 
 namespace pimko {
 
@@ -32,7 +34,8 @@ PimkoApp::~PimkoApp() {
 }
 
 std::vector<std::string> PimkoApp::requiredSymbols() const {
-    return {// Credits, background, popup and its panels
+    std::vector<std::string> out = {
+            // Credits, background, popup and its panels
             "intro_qal_logo", "intro_qal_link", "intro_vy_logo", "intro_vy_link", "background_day",
             "background_night", "popup_panel", "popup_close", "catcher_popup_content", "memory_popup_content",
             "all_complete", "all_complete_tick", "all_complete_todo", "settings_music", "settings_sound", "settings_exit", "settings_confirm", "confirm_yes",
@@ -54,6 +57,9 @@ std::vector<std::string> PimkoApp::requiredSymbols() const {
             // Catcher scenery
             "catcher_background", "catcher_trees_back", "catcher_trees_front", "catcher_table", "catcher_cook",
             "catcher_bowl", "catcher_bowl_front"};
+    // The catcher's ingredients, one picture each.
+    for (const auto& entry : catcher::CookConfig::ingredients) out.push_back(entry.name);
+    return out;
 }
 std::vector<std::string> PimkoApp::requiredSounds() const {
     std::vector<std::string> out;
@@ -91,6 +97,14 @@ std::vector<PimkoApp::GalleryPiece> PimkoApp::galleryPieces() const {
         {"widget-btn_catcher", [] { return std::make_shared<CircularBtn>("catcher"); }},
         {"panel-all_complete",
          [] { return std::make_shared<AllComplete>(std::set<std::string>{"catcher", "tickler", "jumper"}); }},
+        {"piece-catcher_cook_with_bowl",
+         [] {
+             // As the game layers them: the cook, the bowl, then its front and paws.
+             auto c = std::make_shared<platform::Container>();
+             for (const char* n : {"catcher_cook", "catcher_bowl", "catcher_bowl_front"})
+                 c->addChild(platform::Bitmap::fromSymbol(n));
+             return c;
+         }},
         // The jumper's instruction at its steps: pressing, pulling, flying, landed.
         {"panel-jumper_manual-press", [] { return manualAt(22); }},
         {"panel-jumper_manual-pull", [] { return manualAt(60); }},

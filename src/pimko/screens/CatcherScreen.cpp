@@ -103,6 +103,7 @@ void CatcherScreen::show(Callback after, Callback before) {
     cook->setX(x);
     bowl_front->setX(x);
     trees->move(x);
+    cook->blinking(true);
     PimkoMain* m = main();
     if (!sm && m) sm = m->sfx.get();
     state_ = State::intro;
@@ -218,6 +219,7 @@ void CatcherScreen::hide(Callback after, Callback before) {
         [this, weak, after] {
             if (weak.lock()) {
                 progress->reset();
+                cook->blinking(false);
                 state_ = State::hidden;
             }
             if (after) after();

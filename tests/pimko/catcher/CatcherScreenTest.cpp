@@ -245,3 +245,27 @@ TEST_F(CatcherScreenTest, DraggingTheBowl) {
 }
 
 }  // namespace
+
+namespace {
+
+// The cook blinks now and then while its screen is shown, and not once the
+// screen has been left.
+TEST_F(CatcherScreenTest, TheCookBlinksOnlyWhileShown) {
+    startGame();
+    auto blinks = [&](int frames) {
+        int shut = 0;
+        for (int f = 0; f < frames; ++f) {
+            ctx_->scheduler().advanceFrame();
+            if (screen().cook->art->frame() == 2) ++shut;
+        }
+        return shut;
+    };
+    const int shown = blinks(10 * 30);
+    EXPECT_GE(shown, 10);  // at least two blinks of five frames in 10 s
+    EXPECT_LE(shown, 30);
+    ctx_->stage().keyDown("back");
+    wait(1000);
+    EXPECT_EQ(blinks(10 * 30), 0);
+}
+
+}  // namespace

@@ -33,11 +33,20 @@ private:
     std::weak_ptr<Table> table_;
 };
 
-// The cook, who follows the bowl.
+// The cook, who follows the bowl and blinks now and then while shown.
 class Cook : public CookCanvas {
 public:
     explicit Cook(std::weak_ptr<Table> table);
+    ~Cook() override;
     std::string className() const override { return "Cook"; }
+    void blinking(bool on);
+
+private:
+    void tick();
+    platform::EventDispatcher::ListenerId frameListener_ = 0;
+    int frames_ = 0;
+    int next_blink_ = 0;
+    int gap_ = 0;
 };
 
 // The bowl the child drags, held by the cook; taken anywhere on the cook's
