@@ -35,6 +35,9 @@ BUTTONS = {
 }
 CREDITS_S = 10.5   # past the credits and the home screen's fade-in
 SCREEN_S = 4.0     # after the click: the transition and the screen's intro
+# Screens whose intro takes longer: the catcher's count ends about 6 s after
+# the click, and its game is what is measured.
+SETTLE_S = {"catcher": 7.0}
 TICK = os.sysconf("SC_CLK_TCK")
 
 
@@ -78,7 +81,7 @@ def start_xvfb():
     sys.exit("cannot start Xvfb")
 
 
-def one_run(args, renderer, clock, click):
+def one_run(args, renderer, clock, click, settle=SCREEN_S):
     xvfb, display = start_xvfb()
     data = tempfile.mkdtemp(prefix="pimko-bench-")
     env = dict(os.environ, DISPLAY=display, SDL_AUDIODRIVER="dummy", PIMKO_FRAME_LOG="1")
@@ -93,7 +96,7 @@ def one_run(args, renderer, clock, click):
         time.sleep(CREDITS_S)
         if click:
             subprocess.run(["xdotool", "mousemove", str(click[0]), str(click[1]), "click", "1"], env=env, check=True)
-            time.sleep(SCREEN_S)
+            time.sleep(settle)
         t0, c0 = time.monotonic(), cpu_ticks(app.pid)
         time.sleep(args.seconds)
         t1, c1 = time.monotonic(), cpu_ticks(app.pid)
@@ -160,7 +163,8 @@ def main():
             click = locate(args.bin, BUTTONS[args.screen], clock, data)
             shutil.rmtree(data, ignore_errors=True)
         for renderer in args.renderers.split(","):
-            runs = [one_run(args, renderer, clock, click) for _ in range(args.runs)]
+            settle = SETTLE_S.get(args.screen, SCREEN_S)
+            runs = [one_run(args, renderer, clock, click, settle) for _ in range(args.runs)]
             m = {k: median([r[k] for r in runs]) for k in ("cpu", "rss", "threads", "fps", "first")}
             print(f"{renderer:<12} {when:<6} {fmt(m['cpu'], '7.1f')} {fmt(m['rss'], '8.1f')} "
                   f"{fmt(m['threads'], '8.0f')} {fmt(m['fps'], '9.1f')} {fmt(m['first'], '13.0f')}  "

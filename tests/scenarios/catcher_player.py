@@ -147,6 +147,11 @@ def main():
             store = p.dump("home_screen")["store"].get(STORE_KEY, 0)
             to_game(p)
             started = p.time_ms
+            # The driver's own drag takes the bowl by its middle.
+            x0 = p.dump("catcher_screen")["screens"]["catcher_screen"]["bowl_x"]
+            p.drag("catcher_screen.bowl", -100, 0, 100)
+            x1 = p.dump("catcher_screen")["screens"]["catcher_screen"]["bowl_x"]
+            assert abs(x1 - (x0 - 100)) < 1e-6, (x0, x1)
             p.wait(3000)
             p.screenshot(f"{work}/{tag}-running.png")
             end = Player(p, w).play()
