@@ -1,6 +1,6 @@
 // One frame of a 1280x720 scene, 20 stage-size and 200 small pieces, drawn
 // through the display tree and, beside it, the same textures copied with raw
-// SDL calls. Prints the ratio of the two.
+// SDL calls. Prints the ratio of the two (of the medians, with repetitions).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -88,13 +88,28 @@ void BM_FrameRawCopies(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameRawCopies)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
+// Time per iteration of each benchmark: with repetitions the median of
+// them, not whichever aggregate (mean, median, stddev, cv) came last.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
-        for (auto& r : runs) perIteration[r.benchmark_name()] = r.GetAdjustedRealTime();
+        for (auto& r : runs) {
+            std::string name = r.run_name.function_name;
+            if (r.run_type == Run::RT_Aggregate) {
+                if (r.aggregate_name == "median") medians[name] = r.GetAdjustedRealTime();
+            } else {
+                single[name] = r.GetAdjustedRealTime();
+            }
+        }
         ConsoleReporter::ReportRuns(runs);
     }
-    std::map<std::string, double> perIteration;
+    double perIteration(const std::string& name) const {
+        auto m = medians.find(name);
+        if (m != medians.end()) return m->second;
+        auto s = single.find(name);
+        return s != single.end() ? s->second : 0;
+    }
+    std::map<std::string, double> medians, single;
 };
 
 }  // namespace
@@ -103,11 +118,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    double tree = 0, raw = 0;
-    for (auto& [name, t] : reporter.perIteration) {
-        if (name.find("Tree") != std::string::npos) tree = t;
-        if (name.find("Raw") != std::string::npos) raw = t;
-    }
+    double tree = reporter.perIteration("BM_FrameThroughTree"), raw = reporter.perIteration("BM_FrameRawCopies");
     if (tree > 0 && raw > 0)
         std::printf("display tree / raw copies: %.3f (target at most 1.10)\n", tree / raw);
     benchmark::Shutdown();
