@@ -45,12 +45,16 @@ void Renderer::setScaleMode(SDL_Texture* t, bool smoothing) {
 }
 
 void Renderer::drawTexture(Texture& t, const Matrix& m, double alpha, bool smoothing) {
-    drawTexture(t.sdlTexture(r_), t.localRect(), m, alpha, smoothing);
+    drawTexture(t.sdlTexture(r_), t.localRect(), m, alpha, smoothing, &t);
 }
 
-void Renderer::drawTexture(SDL_Texture* t, const Rect& local, const Matrix& m, double alpha, bool smoothing) {
+void Renderer::drawTexture(SDL_Texture* t, const Rect& local, const Matrix& m, double alpha, bool smoothing,
+                           const Texture* info) {
     if (!t || local.empty() || alpha <= 0) return;
-    SDL_SetTextureAlphaMod(t, alphaByte(alpha));
+    Uint8 a = alphaByte(alpha);
+    SDL_SetTextureAlphaMod(t, a);
+    // Blending an opaque picture changes nothing, and costs.
+    SDL_SetTextureBlendMode(t, info && info->opaque() && a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     setScaleMode(t, smoothing);
     ++drawCalls_;
     if (m.b == 0 && m.c == 0 && m.a > 0 && m.d > 0) {
@@ -66,6 +70,13 @@ void Renderer::drawTexture(SDL_Texture* t, const Rect& local, const Matrix& m, d
             dst.y = std::round(dst.y + (dst.h - th) / 2);
             dst.w = static_cast<float>(tw);
             dst.h = static_cast<float>(th);
+            if (info && info->sparse() && info->pixelWidth() == tw && info->pixelHeight() == th) {
+                for (const SDL_Rect& p : info->pieces()) {
+                    SDL_FRect d{dst.x + p.x, dst.y + p.y, static_cast<float>(p.w), static_cast<float>(p.h)};
+                    SDL_RenderCopyF(r_, t, &p, &d);
+                }
+                return;
+            }
         }
         SDL_RenderCopyF(r_, t, nullptr, &dst);
         return;

@@ -24,7 +24,10 @@ public:
 
     // Draws a texture whose localRect is mapped to the device by m.
     void drawTexture(Texture& t, const Matrix& m, double alpha, bool smoothing = true);
-    void drawTexture(SDL_Texture* t, const Rect& local, const Matrix& m, double alpha, bool smoothing);
+    // With the picture's survey (`info`), an opaque one is copied without
+    // blending and, copied 1:1, a sparse one only where it has ink.
+    void drawTexture(SDL_Texture* t, const Rect& local, const Matrix& m, double alpha, bool smoothing,
+                     const Texture* info = nullptr);
     // Draws the part of a texture under a polygon (in the texture owner's
     // local coordinates, a fan from its first point): the textured mask.
     void drawTextureThroughPolygon(SDL_Texture* t, const Rect& local, const Matrix& m,

@@ -1,5 +1,7 @@
 #include "platform/display/Texture.h"
 
+#include <algorithm>
+
 namespace platform {
 
 Texture::Texture(SDL_Surface* surface, Rect localRect) : surface_(surface), local_(localRect) {
@@ -9,6 +11,52 @@ Texture::Texture(SDL_Surface* surface, Rect localRect) : surface_(surface), loca
             SDL_FreeSurface(surface_);
             surface_ = conv;
         }
+    }
+    survey();
+}
+
+void Texture::survey() {
+    if (!surface_ || surface_->format->format != SDL_PIXELFORMAT_ARGB8888 || SDL_MUSTLOCK(surface_)) return;
+    const int w = surface_->w, h = surface_->h;
+    auto alpha = [&](int x, int y) {
+        const auto* row = static_cast<const Uint8*>(surface_->pixels) + y * surface_->pitch;
+        return reinterpret_cast<const Uint32*>(row)[x] >> 24;
+    };
+    // Bands of rows; in each, the runs of columns with any ink, joined over
+    // short gaps (each copy has a cost of its own).
+    constexpr int kBand = 16, kGap = 12;
+    constexpr long kSmall = 256 * 256;
+    bool opaque = true;
+    long covered = 0;
+    std::vector<SDL_Rect> pieces;
+    std::vector<char> ink(static_cast<std::size_t>(w));
+    for (int y0 = 0; y0 < h; y0 += kBand) {
+        int y1 = std::min(h, y0 + kBand);
+        std::fill(ink.begin(), ink.end(), 0);
+        for (int y = y0; y < y1; ++y)
+            for (int x = 0; x < w; ++x) {
+                Uint32 a = alpha(x, y);
+                if (a != 0) ink[x] = 1;
+                if (a != 255) opaque = false;
+            }
+        for (int x = 0; x < w;) {
+            if (!ink[x]) {
+                ++x;
+                continue;
+            }
+            int start = x, end = x + 1;  // [start, end) has ink at both ends
+            for (int k = end; k < w && k - end < kGap; ++k)
+                if (ink[k]) end = k + 1;
+            pieces.push_back(SDL_Rect{start, y0, end - start, y1 - y0});
+            covered += static_cast<long>(end - start) * (y1 - y0);
+            x = end;
+        }
+    }
+    opaque_ = opaque;
+    long area = static_cast<long>(w) * h;
+    if (area >= kSmall && covered * 4 < area * 3) {
+        sparse_ = true;
+        pieces_ = std::move(pieces);
     }
 }
 

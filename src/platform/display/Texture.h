@@ -2,6 +2,7 @@
 #include <SDL2/SDL.h>
 
 #include <memory>
+#include <vector>
 
 #include "platform/display/Geometry.h"
 
@@ -28,8 +29,21 @@ public:
     // Opacity (0..1) of the pixel under a point of the owner's coordinates.
     double alphaAt(double lx, double ly) const;
 
+    // Every pixel fully opaque: drawn at full alpha it needs no blending.
+    bool opaque() const { return opaque_; }
+    // For a large picture that is mostly empty (a field of stars, a row of
+    // clouds): rectangles, in pixels, that hold every pixel that is not fully
+    // transparent, so that a copy touches those alone (none when it is blank).
+    // Not sparse when the picture is small or mostly filled: copied whole.
+    bool sparse() const { return sparse_; }
+    const std::vector<SDL_Rect>& pieces() const { return pieces_; }
+
 private:
+    void survey();
     SDL_Surface* surface_;
+    bool opaque_ = false;
+    bool sparse_ = false;
+    std::vector<SDL_Rect> pieces_;
     Rect local_;
     SDL_Texture* tex_ = nullptr;
     SDL_Renderer* texOwner_ = nullptr;
