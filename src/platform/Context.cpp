@@ -16,6 +16,8 @@ Context::Context(const Options& o)
     if (!TTF_WasInit() && TTF_Init() != 0) std::fprintf(stderr, "pimko: fonts unavailable: %s\n", TTF_GetError());
     // Timelines and enterFrame run before tweens in each frame.
     frameListener_ = scheduler_.onFrame([this] { stage_->frameTick(); });
+    // Pictures rasterised for the old size are not needed at the new one.
+    stage_->addEventListener(events::RESIZE, [this](Event&) { symbols_.stageResized(); });
     tweener_ = std::make_unique<Tweener>(scheduler_);
     // Silent until a real device is installed; requests are still logged.
     sound_ = std::make_unique<FakeSoundLibrary>(scheduler_, o.assetDir / "sounds");

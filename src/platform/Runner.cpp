@@ -7,6 +7,9 @@
 #include <unistd.h>
 
 #include <cstdio>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -96,6 +99,12 @@ struct SdlSession {
 
 int runMain(int argc, const char* const* argv, const std::function<std::unique_ptr<Application>()>& makeApp) {
     const std::string program = "pimko";
+#ifdef __GLIBC__
+    // Pictures are large blocks made and freed as the stage changes size:
+    // keep them mapped on their own so that a freed one goes back to the
+    // system (by default the threshold grows after each such free).
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+#endif
     ParseResult parsed = parseOptions(argc, argv);
     if (!parsed.error.empty()) {
         std::fprintf(stderr, "%s%s: %s\n", usage(program).c_str(), program.c_str(), parsed.error.c_str());

@@ -79,7 +79,7 @@ with open(sys.argv[1], "rb") as f:
     data.frombytes(f.read())
 if len(data) % 2:
     data = data[:-1]
-rate = 44100 * 2  # stereo frames of 16-bit samples, as the mixer opens by default
+rate = 44100  # mono frames of 16-bit samples, as the mixer opens
 tail = data[rate * 10:]
 loud = sum(1 for v in tail[::97] if abs(v) > 300)
 print("audio: %.1f s written, %d loud samples after 10 s" % (len(data) / rate, loud))

@@ -2,6 +2,7 @@
 
 #include <SDL2/SDL_image.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -93,8 +94,19 @@ std::shared_ptr<Texture> SymbolLibrary::raster(const std::string& name, int fram
     if (!s.ok) return nullptr;
     double b = bucket(scale);
     auto key = std::make_tuple(name, frame, static_cast<int>(std::lround(b * 32)));
+    ++clock_;
     auto it = cache_.find(key);
-    if (it != cache_.end()) return it->second;
+    if (it != cache_.end()) {
+        Entry& e = it->second;
+        if (e.failed) return nullptr;
+        if (auto t = e.live.lock()) {
+            e.used = clock_;
+            if (!e.kept) e.kept = t;
+            trim();
+            return t;
+        }
+        cache_.erase(it);
+    }
     int w = std::max(1, static_cast<int>(std::lround(s.rect.w * b)));
     int h = std::max(1, static_cast<int>(std::lround(s.rect.h * b)));
     SDL_RWops* rw = SDL_RWFromConstMem(s.svg.data(), static_cast<int>(s.svg.size()));
@@ -102,8 +114,63 @@ std::shared_ptr<Texture> SymbolLibrary::raster(const std::string& name, int fram
     if (rw) SDL_RWclose(rw);
     std::shared_ptr<Texture> tex;
     if (surf) tex = std::make_shared<Texture>(surf, s.rect);
-    cache_[key] = tex;
+    Entry& e = cache_[key];
+    e.failed = !tex;
+    e.live = tex;
+    e.kept = tex;
+    e.bytes = tex ? static_cast<std::size_t>(tex->pixelWidth()) * static_cast<std::size_t>(tex->pixelHeight()) * 4 : 0;
+    e.used = clock_;
+    trim();
     return tex;
+}
+
+void SymbolLibrary::trim() {
+    // Only the cache holds these: of earlier stage sizes they go at once,
+    // of the rest the least recently used go past the budget.
+    std::vector<std::pair<std::uint64_t, Entry*>> idle;
+    std::size_t idleBytes = 0;
+    for (auto it = cache_.begin(); it != cache_.end();) {
+        Entry& e = it->second;
+        if (e.kept && e.kept.use_count() == 1) {
+            if (e.used < resizedAt_) {
+                e.kept.reset();
+            } else {
+                idle.emplace_back(e.used, &e);
+                idleBytes += e.bytes;
+            }
+        }
+        if (!e.failed && e.live.expired()) {
+            it = cache_.erase(it);
+            continue;
+        }
+        ++it;
+    }
+    if (idleBytes <= budget_) return;
+    std::sort(idle.begin(), idle.end(), [](auto& a, auto& b) { return a.first < b.first; });
+    for (auto& [used, e] : idle) {
+        if (idleBytes <= budget_) break;
+        idleBytes -= e->bytes;
+        e->kept.reset();
+    }
+    for (auto it = cache_.begin(); it != cache_.end();)
+        it = !it->second.failed && it->second.live.expired() ? cache_.erase(it) : std::next(it);
+}
+
+void SymbolLibrary::setBudget(std::size_t bytes) {
+    budget_ = bytes;
+    trim();
+}
+
+std::size_t SymbolLibrary::cachedCount() const {
+    std::size_t n = 0;
+    for (auto& [k, e] : cache_) n += !e.live.expired();
+    return n;
+}
+
+std::size_t SymbolLibrary::cachedBytes() const {
+    std::size_t n = 0;
+    for (auto& [k, e] : cache_) n += e.live.expired() ? 0 : e.bytes;
+    return n;
 }
 
 std::vector<std::string> SymbolLibrary::names() const {

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -14,7 +15,9 @@ class Texture;
 
 // Layout symbols by name: assets/symbols/<name>.svg, or for a clip with
 // several frames <name>-1.svg, <name>-2.svg, ... Each is rasterised at the
-// scale it is shown and cached per name, frame and scale.
+// scale it is shown and cached per name, frame and scale: a picture stays
+// while anything shows it, and of the rest the most recently used stay up to
+// a budget, except those of stage sizes gone by.
 class SymbolLibrary {
 public:
     explicit SymbolLibrary(std::filesystem::path assetDir);
@@ -40,8 +43,16 @@ public:
     // Scales are rounded to steps of 1/32 so that a tween of scale does not
     // rasterise on every frame.
     static double bucket(double scale);
-    std::size_t cachedCount() const { return cache_.size(); }
+    // Pictures in memory, and their bytes (those in use and those kept).
+    std::size_t cachedCount() const;
+    std::size_t cachedBytes() const;
     void clearCache() { cache_.clear(); }
+    // Bytes of pictures that nothing shows, kept for reuse.
+    void setBudget(std::size_t bytes);
+    static constexpr std::size_t kDefaultBudget = 8u << 20;
+    // The stage took a new size: pictures not used since are dropped as soon
+    // as nothing shows them.
+    void stageResized() { resizedAt_ = clock_; }
 
 private:
     std::filesystem::path file(const std::string& name, int frame) const;
@@ -56,7 +67,17 @@ private:
     std::filesystem::path dir_;
     mutable std::map<std::string, int> frames_;
     mutable std::map<std::pair<std::string, int>, Source> sources_;
-    std::map<std::tuple<std::string, int, int>, std::shared_ptr<Texture>> cache_;
+    struct Entry {
+        std::weak_ptr<Texture> live;  // found again while anything shows it
+        std::shared_ptr<Texture> kept;  // held for reuse
+        std::size_t bytes = 0;
+        std::uint64_t used = 0;  // when last asked for
+        bool failed = false;     // the SVG would not rasterise: not tried again
+    };
+    void trim();
+    std::map<std::tuple<std::string, int, int>, Entry> cache_;
+    std::size_t budget_ = kDefaultBudget;
+    std::uint64_t clock_ = 0, resizedAt_ = 0;
 };
 
 }  // namespace platform

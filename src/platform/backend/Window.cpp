@@ -175,6 +175,10 @@ std::string keyName(SDL_Keycode k) {
 
 int Window::run(Context& ctx, std::int64_t quitAfterMs) {
     Renderer renderer(renderer_);
+    // The software renderer's textures are plain pictures in memory that are
+    // never lost: our own copy of each would only double the memory.
+    SDL_RendererInfo info;
+    renderer.setDropsPixels(SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE));
     Stage& stage = ctx.stage();
     FramePacer pacer;
     bool running = true, active = true, handShown = false;

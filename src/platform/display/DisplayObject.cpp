@@ -248,7 +248,7 @@ void DisplayObject::renderMasked(Renderer& r, const Matrix& m, double alpha) {
     SDL_Texture* t = nullptr;
     Rect local;
     if (Texture* sole = soleTexture(); sole && !cacheAsBitmap_) {
-        t = sole->sdlTexture(r.sdl());
+        t = r.textureOf(*sole);
         local = sole->localRect();
     } else {
         t = refreshCache(r, m, local);

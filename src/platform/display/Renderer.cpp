@@ -44,8 +44,14 @@ void Renderer::setScaleMode(SDL_Texture* t, bool smoothing) {
     SDL_SetTextureScaleMode(t, linear ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
 }
 
+SDL_Texture* Renderer::textureOf(Texture& t) {
+    SDL_Texture* s = t.sdlTexture(r_);
+    if (s && dropsPixels_) t.dropPixels();
+    return s;
+}
+
 void Renderer::drawTexture(Texture& t, const Matrix& m, double alpha, bool smoothing) {
-    drawTexture(t.sdlTexture(r_), t.localRect(), m, alpha, smoothing, &t);
+    drawTexture(textureOf(t), t.localRect(), m, alpha, smoothing, &t);
 }
 
 void Renderer::drawTexture(SDL_Texture* t, const Rect& local, const Matrix& m, double alpha, bool smoothing,

@@ -22,6 +22,12 @@ public:
     void setQuality(const std::string& q) { quality_ = q; }
     const std::string& quality() const { return quality_; }
 
+    // The renderer's copy of a picture. With dropsPixels, the picture's CPU
+    // copy goes once it is made: for the one renderer of a window, whose
+    // textures are never lost (the software one).
+    SDL_Texture* textureOf(Texture& t);
+    void setDropsPixels(bool on) { dropsPixels_ = on; }
+
     // Draws a texture whose localRect is mapped to the device by m.
     void drawTexture(Texture& t, const Matrix& m, double alpha, bool smoothing = true);
     // With the picture's survey (`info`), an opaque one is copied without
@@ -46,6 +52,7 @@ private:
     SDL_Renderer* r_;
     std::string quality_ = "low";
     long drawCalls_ = 0;
+    bool dropsPixels_ = false;
 };
 
 // Colour from 0xRRGGBB.

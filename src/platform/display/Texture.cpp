@@ -12,7 +12,19 @@ Texture::Texture(SDL_Surface* surface, Rect localRect) : surface_(surface), loca
             surface_ = conv;
         }
     }
+    if (surface_) w_ = surface_->w, h_ = surface_->h;
     survey();
+}
+
+void Texture::dropPixels() {
+    if (!surface_ || !tex_ || surface_->format->format != SDL_PIXELFORMAT_ARGB8888 || SDL_MUSTLOCK(surface_)) return;
+    if (!opaque_) alpha_.resize(static_cast<std::size_t>(w_) * static_cast<std::size_t>(h_));
+    for (int y = 0; y < h_ && !opaque_; ++y) {
+        const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(surface_->pixels) + y * surface_->pitch);
+        for (int x = 0; x < w_; ++x) alpha_[static_cast<std::size_t>(y) * w_ + x] = static_cast<Uint8>(row[x] >> 24);
+    }
+    SDL_FreeSurface(surface_);
+    surface_ = nullptr;
 }
 
 void Texture::survey() {
@@ -67,6 +79,7 @@ Texture::~Texture() {
 
 SDL_Texture* Texture::sdlTexture(SDL_Renderer* r) {
     if (tex_ && texOwner_ == r) return tex_;
+    if (!surface_) return nullptr;
     if (tex_) SDL_DestroyTexture(tex_);
     tex_ = nullptr;
     texOwner_ = r;
@@ -77,11 +90,12 @@ SDL_Texture* Texture::sdlTexture(SDL_Renderer* r) {
 }
 
 double Texture::alphaAt(double lx, double ly) const {
-    if (!surface_ || local_.empty() || !local_.contains(lx, ly)) return 0;
-    int px = static_cast<int>((lx - local_.x) / local_.w * surface_->w);
-    int py = static_cast<int>((ly - local_.y) / local_.h * surface_->h);
-    px = std::clamp(px, 0, surface_->w - 1);
-    py = std::clamp(py, 0, surface_->h - 1);
+    if ((!surface_ && alpha_.empty() && !opaque_) || local_.empty() || !local_.contains(lx, ly)) return 0;
+    int px = static_cast<int>((lx - local_.x) / local_.w * w_);
+    int py = static_cast<int>((ly - local_.y) / local_.h * h_);
+    px = std::clamp(px, 0, w_ - 1);
+    py = std::clamp(py, 0, h_ - 1);
+    if (!surface_) return opaque_ ? 1.0 : alpha_[static_cast<std::size_t>(py) * w_ + px] / 255.0;
     const auto* row = static_cast<const Uint8*>(surface_->pixels) + py * surface_->pitch;
     Uint32 pixel = reinterpret_cast<const Uint32*>(row)[px];
     Uint8 rr, gg, bb, aa;

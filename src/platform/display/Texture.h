@@ -9,8 +9,8 @@
 namespace platform {
 
 // A picture in memory that covers `localRect` of its owner's coordinates.
-// The pixels stay on the CPU side too, for exact-shape hit tests; the GPU
-// copy is made on first draw.
+// The pixels stay on the CPU side too (or, once dropped, their opacity
+// alone), for exact-shape hit tests; the GPU copy is made on first draw.
 class Texture {
 public:
     // Takes ownership of the surface.
@@ -19,13 +19,18 @@ public:
     Texture(const Texture&) = delete;
     Texture& operator=(const Texture&) = delete;
 
-    int pixelWidth() const { return surface_ ? surface_->w : 0; }
-    int pixelHeight() const { return surface_ ? surface_->h : 0; }
+    int pixelWidth() const { return w_; }
+    int pixelHeight() const { return h_; }
     const Rect& localRect() const { return local_; }
+    // Null once the pixels are dropped.
     SDL_Surface* surface() const { return surface_; }
 
-    // The texture for this renderer, created on first use.
+    // The texture for this renderer, created on first use. Once the pixels
+    // are dropped, only the renderer that has it gets one.
     SDL_Texture* sdlTexture(SDL_Renderer* r);
+    // Frees the CPU copy of the pixels, keeping their opacity for hit tests:
+    // for a renderer that never loses its textures and is the only one.
+    void dropPixels();
     // Opacity (0..1) of the pixel under a point of the owner's coordinates.
     double alphaAt(double lx, double ly) const;
 
@@ -41,6 +46,8 @@ public:
 private:
     void survey();
     SDL_Surface* surface_;
+    int w_ = 0, h_ = 0;
+    std::vector<Uint8> alpha_;  // once the pixels are dropped
     bool opaque_ = false;
     bool sparse_ = false;
     std::vector<SDL_Rect> pieces_;

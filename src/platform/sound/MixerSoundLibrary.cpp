@@ -154,7 +154,9 @@ std::unique_ptr<MixerSoundLibrary> MixerSoundLibrary::create(Scheduler& schedule
         gOpen = false;
         return fail(std::string("SDL audio: ") + SDL_GetError());
     }
-    if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) < 0) {
+    // Mono, as every clip is: each is decoded into the device's format and
+    // held whole, so stereo would double the memory for nothing.
+    if (Mix_OpenAudio(44100, AUDIO_S16SYS, 1, 1024) < 0) {
         std::string why = Mix_GetError();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         gOpen = false;

@@ -1,5 +1,6 @@
 // Large mostly-empty pictures are copied only where they have ink, opaque
-// ones without blending; either way the picture drawn must not change.
+// ones without blending; either way the picture drawn must not change. A
+// picture whose CPU copy is dropped still answers hit tests.
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
@@ -121,6 +122,67 @@ TEST(TextureSurvey, DrawnInPiecesOrWithoutBlendingItLooksTheSame) {
         SDL_FreeSurface(shots[0]);
         SDL_FreeSurface(shots[1]);
     }
+}
+
+TEST(TexturePixels, DroppedPixelsKeepHitTestsAndTheDrawing) {
+    struct Case {
+        const char* what;
+        std::function<Uint32(int, int)> argb;
+    } cases[] = {
+        {"translucent dots", dots},
+        {"opaque", [](int x, int y) { return 0xFF000000u | Uint32(x * 7 ^ y * 3); }},
+        {"half transparent", [](int x, int) { return x < 300 ? 0x80FF0000u : 0u; }},
+    };
+    for (auto& c : cases) {
+        auto t = picture(640, 400, c.argb);
+        SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, 640, 400, 32, SDL_PIXELFORMAT_ARGB8888);
+        SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(shot);
+        {
+            Renderer r(sdl);
+            r.setDropsPixels(true);
+            ASSERT_NE(r.textureOf(*t), nullptr) << c.what;
+            EXPECT_EQ(t->surface(), nullptr) << c.what << ": the CPU copy is gone";
+            EXPECT_EQ(t->pixelWidth(), 640);
+            EXPECT_EQ(t->pixelHeight(), 400);
+            for (int y = 0; y < 400; y += 7)
+                for (int x = 0; x < 640; x += 5)
+                    ASSERT_NEAR(t->alphaAt(x + 0.5, y + 0.5), (c.argb(x, y) >> 24) / 255.0, 1e-9)
+                        << c.what << " at " << x << "," << y;
+            // Drawn from the renderer's own copy, pixel for pixel the picture.
+            SDL_SetRenderDrawColor(sdl, 0, 0, 0, 0);
+            SDL_RenderClear(sdl);
+            r.drawTexture(*t, Matrix{}, 1.0);
+            SDL_RenderFlush(sdl);
+            int differ = 0;
+            for (int y = 0; y < 400; ++y)
+                for (int x = 0; x < 640; ++x) {
+                    Uint32 want = c.argb(x, y), got = reinterpret_cast<Uint32*>(static_cast<Uint8*>(shot->pixels) + y * shot->pitch)[x];
+                    differ += (want >> 24) == 255 && got != want;
+                }
+            EXPECT_EQ(differ, 0) << c.what;
+        }
+        // Another renderer cannot have it any more: nothing, not a stale texture.
+        SDL_Surface* other = SDL_CreateRGBSurfaceWithFormat(0, 8, 8, 32, SDL_PIXELFORMAT_ARGB8888);
+        SDL_Renderer* second = SDL_CreateSoftwareRenderer(other);
+        EXPECT_EQ(t->sdlTexture(second), nullptr) << c.what;
+        t.reset();
+        SDL_DestroyRenderer(second);
+        SDL_FreeSurface(other);
+        SDL_DestroyRenderer(sdl);
+        SDL_FreeSurface(shot);
+    }
+}
+
+TEST(TexturePixels, KeptUnlessTheRendererSaysSo) {
+    auto t = picture(300, 300, dots);
+    SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, 8, 8, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(shot);
+    Renderer r(sdl);
+    ASSERT_NE(r.textureOf(*t), nullptr);
+    EXPECT_NE(t->surface(), nullptr);
+    t.reset();
+    SDL_DestroyRenderer(sdl);
+    SDL_FreeSurface(shot);
 }
 
 }  // namespace

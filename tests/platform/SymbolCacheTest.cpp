@@ -1,0 +1,113 @@
+// The symbol cache: a picture is rasterised once while it is wanted, kept a
+// while after, and memory stays bounded however the stage changes size.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/assets/SymbolLibrary.h"
+#include "platform/display/Texture.h"
+
+namespace {
+
+using namespace platform;
+namespace fs = std::filesystem;
+
+class SymbolCache : public ::testing::Test {
+protected:
+    fs::path dir;
+    std::unique_ptr<SymbolLibrary> lib;
+
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("pimko-symcache-" + std::to_string(::getpid()));
+        fs::create_directories(dir / "symbols");
+        // 100x100 design pixels: 40000 bytes at scale 1.
+        for (const char* n : {"a", "b", "c", "d"})
+            std::ofstream(dir / "symbols" / (std::string(n) + ".svg"))
+                << R"(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100"><circle cx="50" cy="50" r="40" fill="#ff0000"/></svg>)";
+        lib = std::make_unique<SymbolLibrary>(dir);
+    }
+    void TearDown() override {
+        lib.reset();
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+    static constexpr std::size_t kBytes = 100 * 100 * 4;
+};
+
+TEST_F(SymbolCache, APictureInUseOrRecentlyUsedIsNotRasterisedAgain) {
+    auto a = lib->raster("a", 1, 1.0);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(lib->raster("a", 1, 1.0), a) << "in use";
+    EXPECT_EQ(lib->raster("a", 1, 1.01), a) << "the same step of scale";
+    EXPECT_NE(lib->raster("a", 1, 2.0), a) << "another scale is another picture";
+    Texture* before = a.get();
+    a.reset();
+    EXPECT_EQ(lib->raster("a", 1, 1.0).get(), before) << "kept after its last user let go";
+}
+
+// Released pictures are only noticed at the next request: each request
+// trims what nothing shows to the budget.
+TEST_F(SymbolCache, PicturesNothingShowsStayWithinTheBudgetLeastRecentlyUsedFirst) {
+    lib->setBudget(2 * kBytes);
+    lib->raster("a", 1, 1);
+    Texture* b = lib->raster("b", 1, 1).get();
+    Texture* c = lib->raster("c", 1, 1).get();
+    auto held = lib->raster("d", 1, 1);
+    EXPECT_EQ(lib->cachedBytes(), 3 * kBytes) << "a, the least recently used, went past the budget";
+    EXPECT_EQ(lib->raster("b", 1, 1).get(), b);
+    EXPECT_EQ(lib->raster("c", 1, 1).get(), c);
+    EXPECT_EQ(lib->cachedCount(), 3u);
+    // Pictures in use do not count against the budget and are never dropped.
+    auto big = lib->raster("a", 1, 3);
+    lib->raster("c", 1, 1);
+    EXPECT_EQ(lib->cachedBytes(), 2 * kBytes + kBytes + 9 * kBytes);
+    EXPECT_EQ(lib->raster("d", 1, 1), held);
+    EXPECT_EQ(lib->raster("a", 1, 3), big);
+}
+
+TEST_F(SymbolCache, AfterAResizePicturesOfTheOldSizeGoOnceNothingShowsThem) {
+    auto shown = lib->raster("a", 1, 1);
+    lib->raster("b", 1, 1);
+    Texture* reused = lib->raster("c", 1, 1).get();
+    lib->stageResized();
+    EXPECT_EQ(lib->raster("c", 1, 1).get(), reused) << "wanted again after the resize";
+    auto fresh = lib->raster("a", 1, 2);
+    EXPECT_EQ(lib->cachedBytes(), kBytes + kBytes + 4 * kBytes) << "b went; a (shown) and c (used since) stay";
+    shown.reset();
+    auto later = lib->raster("d", 1, 2);
+    EXPECT_EQ(lib->cachedBytes(), kBytes + 4 * kBytes + 4 * kBytes) << "the old a went once it was let go";
+}
+
+TEST_F(SymbolCache, LongRandomUseWithResizesStaysBounded) {
+    lib->setBudget(16 * kBytes);
+    std::mt19937 rng(5);
+    const char* names[] = {"a", "b", "c", "d"};
+    std::vector<std::shared_ptr<Texture>> shown(6);
+    auto bytes = [](const Texture* t) { return static_cast<std::size_t>(t->pixelWidth()) * t->pixelHeight() * 4; };
+    std::size_t most = 0;
+    for (int i = 0; i < 1500; ++i) {
+        if (rng() % 100 == 0) lib->stageResized();
+        double scale = 0.5 + (rng() % 64) / 32.0;
+        auto& slot = shown[rng() % shown.size()];
+        std::size_t released = slot ? bytes(slot.get()) : 0;
+        slot = lib->raster(names[rng() % 4], 1, scale);
+        std::vector<const Texture*> distinct;
+        std::size_t inUse = 0;
+        for (auto& t : shown)
+            if (t && std::find(distinct.begin(), distinct.end(), t.get()) == distinct.end())
+                distinct.push_back(t.get()), inUse += bytes(t.get());
+        most = std::max(most, lib->cachedBytes());
+        // What nothing shows is within the budget, but for the one let go just now.
+        ASSERT_LE(lib->cachedBytes(), 16 * kBytes + inUse + released) << "step " << i;
+    }
+    EXPECT_GT(most, 16 * kBytes) << "the budget was reached";
+}
+
+}  // namespace
