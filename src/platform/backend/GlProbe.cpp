@@ -2,6 +2,8 @@
 
 #include <SDL2/SDL.h>
 
+#include <filesystem>
+
 #if !defined(__ANDROID__) && defined(__unix__)
 #include <poll.h>
 #include <signal.h>
@@ -33,7 +35,26 @@ namespace {
 }
 }  // namespace
 
+namespace {
+// A GPU shows as a device node: DRM (card, render node), NVIDIA's own, or
+// WSL's GPU bridge.
+bool graphicsDevicePresent() {
+    std::error_code ec;
+    for (const char* p : {"/dev/nvidia0", "/dev/dxg"})
+        if (std::filesystem::exists(p, ec)) return true;
+    for (auto& e : std::filesystem::directory_iterator("/dev/dri", ec)) {
+        std::string n = e.path().filename().string();
+        if (n.rfind("card", 0) == 0 || n.rfind("renderD", 0) == 0) return true;
+    }
+    return false;
+}
+}  // namespace
+
 void GlProbe::start() {
+    if (!graphicsDevicePresent()) {
+        noDevice_ = true;
+        return;
+    }
     int fds[2];
     if (pid_ > 0 || pipe(fds) != 0) return;
     pid_t pid = fork();

@@ -14,14 +14,18 @@ public:
     GlProbe(const GlProbe&) = delete;
     GlProbe& operator=(const GlProbe&) = delete;
 
-    // Starts the child; call before SDL is initialised.
+    // Starts the child; call before SDL is initialised. Where the machine
+    // has no graphics device at all there is nothing to ask: any OpenGL
+    // would be drawn on the CPU.
     void start();
     bool started() const { return pid_ > 0; }
+    bool noGraphicsDevice() const { return noDevice_; }
     // Waits at most timeoutMs for the answer: the renderer's name, or empty
     // when there is no OpenGL (or the child did not answer in time).
     std::string result(int timeoutMs);
 
 private:
+    bool noDevice_ = false;
     int pid_ = -1;
     int fd_ = -1;
 };

@@ -77,6 +77,9 @@ std::unique_ptr<Window> Window::open(const Options& o, std::string* error, GlPro
     std::string probed = probe && probe->started() ? probe->result(3000) : "";
     if (software) {
         w->reason_ = "--renderer software";
+    } else if (o.renderer == "auto" && probe && probe->noGraphicsDevice()) {
+        software = true;
+        w->reason_ = "auto: no graphics device (/dev/dri), so any OpenGL would be drawn on the CPU";
     } else if (o.renderer == "auto" && isSoftwareGl(probed)) {
         software = true;
         w->reason_ = "auto: the only OpenGL here is " + probed + ", drawn on the CPU";
