@@ -40,10 +40,18 @@ class Player:
         self.width = width
         self.scale = width / 1280
         self.dodge = dodge
+        self.bowl_y = None
 
     def state(self):
-        d = self.p.dump("catcher_screen")
-        return d, d["screens"]["catcher_screen"], d["tree"]
+        # Only the falling items' part of the tree: the bowl keeps its height.
+        d = self.p.dump("catcher_screen.b2d")
+        screen = d["screens"]["catcher_screen"]
+        if self.bowl_y is None:
+            self.bowl_y = find(self.p.dump("catcher_screen")["tree"], "bowl")["y"]
+        return d, screen, {"children": [d["tree"]]}
+
+    def bowl(self, screen):
+        return {"x": screen["bowl_x"], "y": self.bowl_y}
 
     def drag_to(self, bowl, x):
         """Presses on the cook's canvas, moves the bowl to x and lets go."""
@@ -94,7 +102,7 @@ class Player:
             d, screen, tree = self.state()
             if screen["state"] != "running":
                 return d
-            bowl = find(tree, "bowl")
+            bowl = self.bowl(screen)
             self.drag_to(bowl, self.choose(bowl, items(tree, self.scale)))
             self.p.wait(TURN_MS)
         raise AssertionError("the game did not end")
