@@ -22,14 +22,17 @@ protected:
 };
 
 TEST_F(JumperWorldTest, TheTowerHas33PlatformsIn3ColumnsAnd32LettersOnThem) {
-    for (auto [w, h] : {std::pair{1280, 720}, std::pair{2048, 1536}, std::pair{800, 480}}) {
+    for (auto [w, h] : {std::pair{1280, 720}, std::pair{2048, 1536}, std::pair{800, 480}, std::pair{2400, 1080}}) {
         play(w, h);
         const double s = pimko::Config::SCALE_RATIO;
+        // The start platform stands on the stage, where a 16:9 stage has it.
+        EXPECT_LE(platform(0).y() + platform(0).height(), h) << w;
         ASSERT_EQ(world().platforms.size(), 33u);
         ASSERT_EQ(world().letters.size(), 32u);
         const int middle = static_cast<int>(w / 2.0 - 126 * s);
         const int left = static_cast<int>(w / 4.0 - 126 * s), right = static_cast<int>(3 * w / 4.0 - 126 * s);
-        const int spacing = static_cast<int>(250 * s), y0 = static_cast<int>(630 * s);
+        const int spacing = static_cast<int>(250 * s), y0 = static_cast<int>(std::min(630 * s, h - 90 * s));
+        if (h * 16 == w * 9) EXPECT_EQ(y0, static_cast<int>(630 * s));
         int sides = 0;
         for (int i = 0; i < 33; ++i) {
             const Platform& p = platform(i);

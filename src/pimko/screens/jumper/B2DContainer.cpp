@@ -99,7 +99,9 @@ void B2DContainer::setupPlatforms() {
     const double w = stageW();
     const std::vector<int> columns{cut(w / 2 - 126 * s), cut(w / 4 - 126 * s), cut(3 * w / 4 - 126 * s)};
     const int spacing = cut(250 * s);
-    const int y0 = cut(630 * s);
+    // 90 design pixels above the bottom of a 16:9 stage; on a wider one
+    // (20:9 phones) that keeps the start platform on the stage too.
+    const int y0 = cut(std::min(630 * s, stageH() - 90 * s));
     PlatformRecord prev = createPlatform(y0, columns[0], false);
     last_platform = prev.platform;
     pimko->createBody(*world, b2Vec2(f((prev.x + prev.width / 2 - pimko->width() / 2) / PTM),
