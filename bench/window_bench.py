@@ -36,8 +36,8 @@ BUTTONS = {
 CREDITS_S = 10.5   # past the credits and the home screen's fade-in
 SCREEN_S = 4.0     # after the click: the transition and the screen's intro
 # Screens whose intro takes longer: the catcher's count ends about 6 s after
-# the click, and its game is what is measured.
-SETTLE_S = {"catcher": 7.0}
+# the click, the jumper's instruction about 8 s; their games are what is measured.
+SETTLE_S = {"catcher": 7.0, "jumper": 9.0}
 TICK = os.sysconf("SC_CLK_TCK")
 
 
