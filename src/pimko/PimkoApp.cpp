@@ -14,6 +14,8 @@
 #include "pimko/screens/catcher/CookConfig.h"
 #include "pimko/screens/catcher/ProgressWheel.h"
 #include "pimko/screens/home_screen/CenteredButtons.h"
+#include "pimko/screens/jumper/BitmapLetter.h"
+#include "pimko/screens/jumper/LettersData.h"
 #include "pimko/screens/jumper/ManualClip.h"
 #include "pimko/toolkit/physics/OutlineSheet.h"
 #include "pimko/utils/SfxMan.h"
@@ -110,6 +112,17 @@ std::vector<PimkoApp::GalleryPiece> PimkoApp::galleryPieces() const {
         {"panel-jumper_manual-pull", [] { return manualAt(60); }},
         {"panel-jumper_manual-fly", [] { return manualAt(80); }},
         {"panel-jumper_manual-landed", [] { return manualAt(jumper::ManualClip::FRAMES); }},
+        // The jumper's letters, each drawn once in its colour.
+        {"widget-jumper_letters",
+         [] {
+             auto sheet = std::make_shared<platform::Container>();
+             for (int i = 0; i < jumper::LettersData::COUNT; ++i) {
+                 auto l = std::make_shared<jumper::BitmapLetter>(std::string(jumper::LettersData::alphabet[i]));
+                 l->setPosition(10 + (i % 8) * 70, 10 + (i / 8) * 90);
+                 sheet->addChild(l);
+             }
+             return sheet;
+         }},
     };
     // Each traced body outline over its picture, three times design size.
     for (const auto& o : physics::tracedOutlines())

@@ -111,7 +111,9 @@ TEST_F(JumperPimkoTest, ThePoseAndTheMirrorFollowThePullAndTheDrawingStaysOverTh
             EXPECT_EQ(pimko().pose(), c.pose) << c.dx << "," << c.dy;
             EXPECT_EQ(pimko().mirrored(), c.mirrored) << c.dx << "," << c.dy;
             auto& clip = c.pose == std::string("vertical") ? *pimko().vertical : *pimko().diagonal;
-            if (w == 1280) EXPECT_EQ(clip.currentFrame(), c.frame) << c.dx << "," << c.dy;
+            if (w == 1280) {
+                EXPECT_EQ(clip.currentFrame(), c.frame) << c.dx << "," << c.dy;
+            }
             // The picture's middle is the body box's middle, mirrored or not.
             platform::Rect shown = pimko().boundsInParent();
             double bodyMiddle = body().GetPosition().x * 32 + 77 * s;

@@ -32,7 +32,9 @@ TEST_F(JumperWorldTest, TheTowerHas33PlatformsIn3ColumnsAnd32LettersOnThem) {
         const int middle = static_cast<int>(w / 2.0 - 126 * s);
         const int left = static_cast<int>(w / 4.0 - 126 * s), right = static_cast<int>(3 * w / 4.0 - 126 * s);
         const int spacing = static_cast<int>(250 * s), y0 = static_cast<int>(std::min(630 * s, h - 90 * s));
-        if (h * 16 == w * 9) EXPECT_EQ(y0, static_cast<int>(630 * s));
+        if (h * 16 == w * 9) {
+            EXPECT_EQ(y0, static_cast<int>(630 * s));
+        }
         int sides = 0;
         for (int i = 0; i < 33; ++i) {
             const Platform& p = platform(i);
