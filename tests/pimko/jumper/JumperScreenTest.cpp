@@ -2,7 +2,9 @@
 #include "JumperGame.h"
 #include "pimko/layout/Popup.h"
 #include "pimko/layout/popup/Inner.h"
+#include "platform/display/Bitmap.h"
 #include "pimko/screens/home_screen/Icons.h"
+#include "pimko/screens/jumper/PacedClip.h"
 #include "pimko/screens/jumper/ProgressWheel.h"
 
 class JumperScreenTest : public JumperGame {
@@ -149,4 +151,22 @@ TEST_F(JumperScreenTest, PointsStayBetweenNoneAndAllAndAllEndTheGame) {
     EXPECT_EQ(jumper->points, 32);
     EXPECT_EQ(state(), "ended");
     EXPECT_NEAR(stored() - before, 0.15, 1e-9);
+}
+
+// Drawn frames held at their pace: the monkey rests its eyes open, then blinks.
+TEST_F(JumperScreenTest, PacedClipsHoldEachDrawnFrame) {
+    start(1280, 720, "2026-12-23T10:00:00");
+    pimko::jumper::PacedClip monkey("jumper_monkey", 2, 75);
+    ASSERT_EQ(ctx_->symbols().frameCount("jumper_monkey"), 4);
+    EXPECT_EQ(monkey.totalFrames(), 81);
+    const std::pair<int, int> keys[] = {{1, 1}, {75, 1}, {76, 2}, {77, 2}, {78, 3}, {80, 4}, {81, 4}};
+    for (auto [frame, key] : keys) {
+        monkey.gotoAndStop(frame);
+        EXPECT_EQ(monkey.art()->frame(), key) << frame;
+    }
+    // Playing, it wraps round to its resting frame.
+    monkey.gotoAndPlay(81);
+    monkey.tickTimeline();
+    EXPECT_EQ(monkey.currentFrame(), 1);
+    EXPECT_EQ(monkey.art()->frame(), 1);
 }

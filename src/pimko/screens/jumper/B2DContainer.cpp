@@ -12,6 +12,7 @@
 #include "pimko/screens/jumper/JumperConfig.h"
 #include "pimko/screens/jumper/LettersData.h"
 #include "pimko/screens/jumper/Pimko.h"
+#include "pimko/screens/jumper/PacedClip.h"
 #include "pimko/screens/jumper/Platform.h"
 #include "pimko/screens/jumper/Scrollpane.h"
 #include "pimko/toolkit/utils/MathExtended.h"
@@ -379,10 +380,9 @@ void B2DContainer::createObstacles(int k, const PlatformRecord& record, int spac
         // Drawn pointing up with its top-left corner as origin; turned about
         // its middle, where the rocket's body is centred.
         rocket_ud = std::make_shared<platform::Container>();
-        auto clip = std::make_shared<platform::Clip>("rakieta");
+        auto clip = std::make_shared<PacedClip>("rakieta", 3);
         const platform::Rect r = clip->localBounds();
         clip->setPosition(-r.w / 2, -r.h / 2);
-        clip->play();
         rocket_ud->addChild(clip);
         rocket_ud->setScale(s);
         rocket_ud->setRotation(90);

@@ -7,6 +7,7 @@
 #include "pimko/PimkoMain.h"
 #include "pimko/screens/jumper/B2DContainer.h"
 #include "pimko/screens/jumper/B2DExport.h"
+#include "pimko/screens/jumper/PacedClip.h"
 #include "pimko/screens/jumper/Platform.h"
 #include "pimko/utils/SfxMan.h"
 #include "platform/Context.h"
@@ -22,8 +23,11 @@ namespace {
 // Halves toward positive infinity (-2.5 gives -2).
 double roundHalfUp(double v) { return std::floor(v + 0.5); }
 
-std::shared_ptr<platform::Clip> poseClip(const std::string& symbol, const char* field) {
-    auto c = std::make_shared<platform::Clip>(symbol);
+// `hold`: frame events each drawn frame stays; the aiming poses keep one
+// drawn frame per timeline frame, frame n for pull step n.
+std::shared_ptr<platform::Clip> poseClip(const std::string& symbol, const char* field, int hold = 1) {
+    std::shared_ptr<platform::Clip> c = hold > 1 ? std::make_shared<PacedClip>(symbol, hold)
+                                                 : std::make_shared<platform::Clip>(symbol);
     c->name = field;
     c->setX(-Pimko::CANVAS_WIDTH / 2);
     c->gotoAndStop(1);
@@ -38,10 +42,10 @@ Pimko::Pimko() {
     buttonMode = true;
     art_ = std::make_shared<platform::Container>();
     art_->name = "art";
-    idle = poseClip("jumper_pimko_idle", "idle");
+    idle = poseClip("jumper_pimko_idle", "idle", 4);
     vertical = poseClip("jumper_pimko_vertical", "vertical");
     diagonal = poseClip("jumper_pimko_diagonal", "diagonal");
-    flying = poseClip("jumper_pimko_flying", "flying");
+    flying = poseClip("jumper_pimko_flying", "flying", 3);
     landing = poseClip("jumper_pimko_landing", "landing");
     for (auto* c : {&idle, &vertical, &diagonal, &flying, &landing}) art_->addChild(*c);
     addChild(art_);

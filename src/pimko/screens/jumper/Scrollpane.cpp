@@ -1,18 +1,16 @@
 #include "pimko/screens/jumper/Scrollpane.h"
 
 #include "pimko/Config.h"
+#include "pimko/screens/jumper/PacedClip.h"
 #include "platform/Context.h"
 
 namespace pimko::jumper {
 
 namespace {
-std::shared_ptr<platform::DisplayObject> picture(const std::string& symbol) {
+// A still picture, or a clip at the pace given.
+std::shared_ptr<platform::DisplayObject> picture(const std::string& symbol, int hold = 1, int first = 0) {
     auto& lib = platform::Context::current().symbols();
-    if (lib.frameCount(symbol) > 1) {
-        auto clip = std::make_shared<platform::Clip>(symbol);
-        clip->play();
-        return clip;
-    }
+    if (lib.frameCount(symbol) > 1) return std::make_shared<PacedClip>(symbol, hold, first);
     return platform::Bitmap::fromSymbol(symbol);
 }
 }  // namespace
@@ -50,7 +48,8 @@ TreeRightSmall::TreeRightSmall()
 TreeRightLarge::TreeRightLarge()
     : SceneryPiece(picture("jumper_tree_right_large"), "tree_right_large", Anchor::bottom_right) {}
 
-Monkey::Monkey() : SceneryPiece(picture("jumper_monkey"), "monkey", Anchor::bottom_right) { oversize = true; }
+// Eyes open for two and a half seconds, then a quick blink.
+Monkey::Monkey() : SceneryPiece(picture("jumper_monkey", 2, 75), "monkey", Anchor::bottom_right) { oversize = true; }
 
 JumperClouds::JumperClouds() : SceneryPiece(picture("jumper_clouds"), "clouds", Anchor::top_centre) {
     options["align_center"] = true;
@@ -70,9 +69,9 @@ Background::Background() {
     addChild(sky);
     planet = std::make_shared<platform::Container>();
     planet->name = "planet";
-    auto flv = std::make_shared<platform::Clip>("jumper_planet");
+    // A slow turn: two seconds round.
+    auto flv = std::make_shared<PacedClip>("jumper_planet", 5);
     flv->name = "flv";
-    flv->play();
     planet->addChild(flv);
     // High in the sky, among the stars, a little right of the middle.
     planet->setPosition(r.w * 0.62, -r.h + r.h * 0.08);
