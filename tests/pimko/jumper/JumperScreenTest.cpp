@@ -3,6 +3,7 @@
 #include "pimko/layout/Popup.h"
 #include "pimko/layout/popup/Inner.h"
 #include "platform/display/Bitmap.h"
+#include "platform/display/TextField.h"
 #include "pimko/screens/home_screen/Icons.h"
 #include "pimko/screens/jumper/PacedClip.h"
 #include "pimko/screens/jumper/ProgressWheel.h"
@@ -169,4 +170,21 @@ TEST_F(JumperScreenTest, PacedClipsHoldEachDrawnFrame) {
     monkey.tickTimeline();
     EXPECT_EQ(monkey.currentFrame(), 1);
     EXPECT_EQ(monkey.art()->frame(), 1);
+}
+
+TEST_F(JumperScreenTest, TheBackKeyDuringAGameStopsItAndScoresNothing) {
+    arrive();
+    for (int i = 0; i < 600 && state() != "running"; ++i) frames(1);
+    jumper->points = 9;
+    const double before = stored();
+    ctx_->stage().keyDown("back");
+    EXPECT_FALSE(world().running());
+    EXPECT_FALSE(jumper->progress->counting());
+    wait(5000);
+    EXPECT_EQ(main().currentScreen()->name, "home_screen");
+    EXPECT_EQ(stored(), before);
+    EXPECT_FALSE(main().popup->visible());
+    EXPECT_EQ(state(), "hidden");
+    EXPECT_EQ(jumper->points, 0);
+    EXPECT_EQ(jumper->progress->time->text(), "03:00");
 }

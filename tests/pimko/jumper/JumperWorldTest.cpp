@@ -341,3 +341,29 @@ TEST_F(JumperWorldTest, ObstaclesMoveAsTheirRulesSayAndPushTheCharacterOnlyWhile
     // ... and passes through it while they are off.
     EXPECT_NEAR(pushAfter(false), 0, 1e-4);
 }
+
+// The push toward the next platform waits while the character falls.
+TEST_F(JumperWorldTest, AMagnetSetWhileFallingIsAppliedOnceTheFallStops) {
+    play();
+    frames(20);
+    // Falling from above onto the start platform.
+    place(standingOn(platform(0)) + b2Vec2(0, -3), {0, 4});
+    frames(1);
+    ASSERT_GT(body().GetLinearVelocity().y, 0);
+    const b2Vec2 push(2, -4);
+    world().magnet = push;
+    const float mass = body().GetMass();
+    const double s = pimko::Config::SCALE_RATIO;
+    bool applied = false;
+    for (int i = 0; i < 40 && !applied; ++i) {
+        const bool falling = body().GetLinearVelocity().y > 0;
+        frames(1);
+        if (!world().magnet) {
+            applied = true;
+            // Not while it still fell.
+            EXPECT_FALSE(falling && body().GetLinearVelocity().y > 0);
+            EXPECT_NEAR(body().GetLinearVelocity().x, push.x * 5 * s / mass, 0.05);
+        }
+    }
+    EXPECT_TRUE(applied);
+}
