@@ -17,6 +17,7 @@
 #include "pimko/screens/jumper/BitmapLetter.h"
 #include "pimko/screens/jumper/LettersData.h"
 #include "pimko/screens/jumper/ManualClip.h"
+#include "pimko/screens/memory/MemoryElement.h"
 #include "pimko/toolkit/physics/OutlineSheet.h"
 #include "pimko/utils/SfxMan.h"
 #include "pimko/utils/Storage.h"
@@ -58,7 +59,9 @@ std::vector<std::string> PimkoApp::requiredSymbols() const {
             "jumper_clouds", "jumper_hand", "jumper_manual_panel", "jumper_popup_content_out",
             // Catcher scenery
             "catcher_background", "catcher_trees_back", "catcher_trees_front", "catcher_table", "catcher_cook",
-            "catcher_bowl", "catcher_bowl_front"};
+            "catcher_bowl", "catcher_bowl_front",
+            // Memory game
+            "memory_background", "memory_firefly", "memory_card_back", "memory_card_face"};
     // The catcher's ingredients, one picture each.
     for (const auto& entry : catcher::CookConfig::ingredients) out.push_back(entry.name);
     return out;
@@ -127,6 +130,20 @@ std::vector<PimkoApp::GalleryPiece> PimkoApp::galleryPieces() const {
     // Each traced body outline over its picture, three times design size.
     for (const auto& o : physics::tracedOutlines())
         pieces.push_back({std::string("outline-") + o.key, [&o] { return physics::outlineOverPicture(o, 3); }});
+    // The memory cards: the back, the 32 faces and the frames of a turn.
+    auto card = [](int letter, int frame) {
+        return [letter, frame] {
+            auto c = std::make_shared<memory::MemoryElement>();
+            c->setup(letter);
+            c->gotoAndStop(frame);
+            return std::static_pointer_cast<platform::DisplayObject>(c);
+        };
+    };
+    pieces.push_back({"card-memory_back", card(1, 1)});
+    for (int l = 1; l <= jumper::LettersData::COUNT; ++l)
+        pieces.push_back({"card-memory_face-" + std::to_string(l), card(l, memory::MemoryElement::FACE_UP_FRAME)});
+    for (int f = memory::MemoryElement::WJAZD_FRAME; f <= memory::MemoryElement::LAST_FRAME; ++f)
+        pieces.push_back({"card-memory_turn-" + std::to_string(f), card(22, f)});
     return pieces;
 }
 std::string PimkoApp::storeName() const { return Config::STORAGE_NAME; }

@@ -1,0 +1,207 @@
+#include "pimko/screens/MemoryScreen.h"
+
+#include <algorithm>
+#include <cmath>
+#include <nlohmann/json.hpp>
+
+#include "pimko/Config.h"
+#include "pimko/PimkoMain.h"
+#include "pimko/layout/Countdown.h"
+#include "pimko/layout/Popup.h"
+#include "pimko/screens/home_screen/Grass.h"
+#include "pimko/screens/home_screen/Icons.h"
+#include "pimko/screens/home_screen/Sky.h"
+#include "pimko/screens/memory/Background.h"
+#include "pimko/screens/memory/Holder.h"
+#include "pimko/screens/memory/MemoryConfig.h"
+#include "pimko/screens/memory/ProgressWheel.h"
+#include "pimko/toolkit/mobile/HistoryManager.h"
+#include "pimko/utils/SfxMan.h"
+#include "platform/Context.h"
+
+namespace pimko {
+
+using platform::Event;
+
+MemoryScreen::MemoryScreen() {
+    name = "memory_screen";
+    game_name = "memory";
+    bg = std::make_shared<memory::Background>();
+    clouds = std::make_shared<Clouds>();
+    grass_left = std::make_shared<GrassLeft>();
+    grass_right = std::make_shared<GrassRight>();
+    holder = std::make_shared<memory::Holder>();
+    progress = std::make_shared<memory::ProgressWheel>();
+    btn_prev = std::make_shared<IconNext>();
+    btn_prev->name = "btn_prev";
+    for (const std::shared_ptr<platform::DisplayObject>& piece :
+         std::initializer_list<std::shared_ptr<platform::DisplayObject>>{bg, clouds, grass_left, grass_right, holder,
+                                                                         progress, btn_prev})
+        addChild(piece);
+    btn_prev->addEventListener(platform::events::CLICK, [this](Event&) { endGame(false); });
+    addEventListener(platform::events::ADDED_TO_STAGE, [this](Event&) { added(); });
+}
+
+void MemoryScreen::added() {
+    const int pairs = static_cast<int>(holder->cards().size()) / 2;
+    addPoints = pairs > 0 ? (maxPoints + pairs - 1) / pairs : 0;
+    clouds->stopAll();
+    bg->playFireflies(false);
+}
+
+std::string MemoryScreen::state() const {
+    switch (state_) {
+        case State::intro: return "intro";
+        case State::running: return "running";
+        case State::paused: return "paused";
+        case State::ended: return "ended";
+        case State::hidden: break;
+    }
+    return "hidden";
+}
+
+void MemoryScreen::dumpScreen(nlohmann::json& j) const {
+    j["state"] = state();
+    j["points"] = points;
+    j["pairs"] = holder->pair_count;
+    j["guessed"] = holder->guessed;
+}
+
+void MemoryScreen::show(Callback after, Callback before) {
+    std::weak_ptr<platform::DisplayObject> weak = weak_from_this();
+    state_ = State::intro;
+    GameScreen::show(
+        [this, weak, after] {
+            if (weak.lock()) {
+                openIntro();
+                clouds->playAll();
+                bg->playFireflies(true);
+            }
+            if (after) after();
+        },
+        [this, before] {
+            points = 0;
+            if (before) before();
+        });
+}
+
+void MemoryScreen::openIntro() {
+    PimkoMain* m = main();
+    if (!m || !m->popup) return;
+    auto content = std::make_shared<Countdown>("memory_popup_content");
+    countdown_ = content;
+    std::weak_ptr<platform::DisplayObject> popup = m->popup;
+    content->countdownFinished = [popup] {
+        if (auto p = popup.lock()) static_cast<Popup*>(p.get())->hide();
+    };
+    std::weak_ptr<platform::DisplayObject> weak = weak_from_this();
+    const unsigned intro = ++intro_;
+    std::weak_ptr<Countdown> count = content;
+    m->popup->hideCloseButton().show(
+        std::nullopt,
+        [this, weak, intro] {
+            if (weak.lock()) introClosed(intro);
+        },
+        content,
+        // The screen may have been left while the popup slid in.
+        [this, weak, popup, count, intro] {
+            if (weak.lock() && intro == intro_ && state_ == State::intro) {
+                if (auto c = count.lock()) c->init();
+            } else if (auto p = popup.lock()) {
+                static_cast<Popup*>(p.get())->hide();
+            }
+        });
+}
+
+void MemoryScreen::introClosed(unsigned intro) {
+    if (intro != intro_ || state_ != State::intro) return;
+    startGame();
+}
+
+void MemoryScreen::dropIntro() {
+    ++intro_;
+    if (auto c = countdown_.lock()) {
+        if (c->interval) platform::Context::current().scheduler().cancel(c->interval);
+        c->interval = 0;
+        c->countdownFinished = nullptr;
+    }
+    countdown_.reset();
+    if (PimkoMain* m = main(); m && m->popup) m->popup->hide();
+}
+
+void MemoryScreen::startGame() {
+    points = 0;
+    state_ = State::running;
+    progress->start();
+    holder->start();
+}
+
+void MemoryScreen::pointsChange(bool ok) {
+    // A pair judged after the game has ended (the wrong pair's delay, a card
+    // turned while the screen fades out) scores nothing.
+    if (state_ != State::running && state_ != State::paused) return;
+    points += ok ? addPoints : -removePoints;
+    points = std::clamp(points, 0, maxPoints);
+    progress->animateToPercent(points / 100.0);
+    if (points >= maxPoints || holder->allGuessed()) endGame(true, true);
+}
+
+void MemoryScreen::endGame(bool score, bool won) {
+    // Only a game in play ends, and only once.
+    if (state_ != State::running && state_ != State::paused) return;
+    state_ = State::ended;
+    progress->end();
+    PimkoMain* m = main();
+    if (won && m && m->sfx) m->sfx->playAppSfx("win");
+    if (score) {
+        const double amount = progressIncrement(points, maxPoints, memory::MemoryConfig::pointScale);
+        if (m) m->addPoints(game_name, amount);
+        if (m && m->popup) {
+            std::weak_ptr<platform::DisplayObject> app = m->weak_from_this();
+            m->popup->show(Config::GAME_FINISHED_TEXT, [app] {
+                if (auto a = app.lock()) static_cast<PimkoMain*>(a.get())->navigate("home");
+            });
+        }
+    } else if (m && m->history) {
+        m->history->back();
+    }
+    points = 0;
+}
+
+void MemoryScreen::pause(bool suspend) {
+    if (suspend && state_ == State::running) {
+        progress->pause();
+        state_ = State::paused;
+    } else if (!suspend && state_ == State::paused) {
+        progress->resume();
+        state_ = State::running;
+    }
+}
+
+void MemoryScreen::hide(Callback after, Callback before) {
+    // Left by the back key: the game stops as the exit button stops it, but
+    // without going back again; an intro still counting closes and starts nothing.
+    if (state_ == State::running || state_ == State::paused) {
+        progress->end();
+        points = 0;
+        state_ = State::ended;
+    } else if (state_ == State::intro) {
+        dropIntro();
+        state_ = State::ended;
+    }
+    std::weak_ptr<platform::DisplayObject> weak = weak_from_this();
+    Screen::hide(
+        [this, weak, after] {
+            if (weak.lock()) {
+                holder->reset();
+                progress->reset();
+                clouds->stopAll();
+                bg->playFireflies(false);
+                state_ = State::hidden;
+            }
+            if (after) after();
+        },
+        before);
+}
+
+}  // namespace pimko
