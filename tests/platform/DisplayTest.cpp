@@ -124,8 +124,8 @@ protected:
             writeFile(dir / "symbols" / ("step-" + std::to_string(f) + ".svg"),
                       svg(10 * f, 10, "<rect width=\"" + std::to_string(10 * f) + "\" height=\"10\" fill=\"#00ff00\"/>"));
         std::error_code ec;
-        fs::create_symlink(fs::path(PIMKO_ASSET_DIR) / "fonts" / "Comfortaa-Bold.ttf",
-                           dir / "fonts" / "Comfortaa-Bold.ttf", ec);
+        for (const char* font : {"Comfortaa-Bold.ttf", "Andika-Bold.ttf"})
+            fs::create_symlink(fs::path(PIMKO_ASSET_DIR) / "fonts" / font, dir / "fonts" / font, ec);
         Context::Options o;
         o.assetDir = dir;
         o.width = 320;
@@ -867,11 +867,16 @@ TEST_F(Display, TextHeightGrowsWithLines) {
     EXPECT_GT(one->textHeight(), 1.8 * small->textHeight());
 }
 
-TEST_F(Display, TheFontHasEveryPolishLetter) {
-    TTF_Font* f = ctx->font("Comfortaa-Bold", 32);
-    ASSERT_NE(f, nullptr) << TTF_GetError();
-    for (char32_t ch : std::u32string(U"ĄĆĘŁŃÓŚŹŻąćęłńóśźż"))
-        EXPECT_TRUE(TTF_GlyphIsProvided32(f, static_cast<Uint32>(ch))) << "U+" << std::hex << static_cast<unsigned>(ch);
+TEST_F(Display, BothFontsHaveEveryPolishLetter) {
+    // The app's voice and the face of the letters children learn.
+    for (const char* font : {"Comfortaa-Bold", "Andika-Bold"}) {
+        SCOPED_TRACE(font);
+        TTF_Font* f = ctx->font(font, 32);
+        ASSERT_NE(f, nullptr) << TTF_GetError();
+        for (char32_t ch : std::u32string(U"ĄĆĘŁŃÓŚŹŻąćęłńóśźż"))
+            EXPECT_TRUE(TTF_GlyphIsProvided32(f, static_cast<Uint32>(ch)))
+                << "U+" << std::hex << static_cast<unsigned>(ch);
+    }
 }
 
 TEST_F(Display, TextDrawsInkInsideItsBounds) {
