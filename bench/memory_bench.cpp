@@ -11,6 +11,7 @@
 #include "pimko/screens/MemoryScreen.h"
 #include "pimko/screens/memory/Holder.h"
 #include "pimko/screens/memory/MemoryElement.h"
+#include "pimko/screens/memory/ProgressWheel.h"
 #include "platform/Context.h"
 #include "platform/driver/Canvas.h"
 
@@ -59,7 +60,14 @@ void BM_MemoryFrameDuringATurn(benchmark::State& state) {
     for (int i = 0; i < 12 * 30; ++i) a.step();
     a.app->main()->navigate(std::string("memory"));
     auto screen = std::dynamic_pointer_cast<pimko::MemoryScreen>(a.app->main()->screen("memory_screen"));
-    while (screen->gameState() != pimko::MemoryScreen::State::running) a.step();
+    for (int i = 0; i < 30 * 20 && screen->gameState() != pimko::MemoryScreen::State::running; ++i) a.step();
+    if (screen->gameState() != pimko::MemoryScreen::State::running) {
+        state.SkipWithError("the game did not start");
+        return;
+    }
+    // The clock's tick costs nothing here, and a game that ran out of time
+    // would leave its closing popup over the board.
+    screen->progress->pause();
     auto cards = screen->holder->cards();
     // Two cards of different letters: a wrong pair turns up and back again.
     auto first = cards[0], second = cards[1];
@@ -73,17 +81,8 @@ void BM_MemoryFrameDuringATurn(benchmark::State& state) {
                 if (!first->isPlaying() && first->currentFrame() == 1 && screen->holder->canClick) {
                     a.tap(*first);
                     a.tap(*second);
-                } else {
-                    a.step();
                 }
-                // A game that timed out starts again.
-                if (screen->gameState() != pimko::MemoryScreen::State::running) {
-                    screen->startGame();
-                    cards = screen->holder->cards();
-                    first = cards[0];
-                    for (auto& c : cards)
-                        if (c->letter != first->letter) second = c;
-                }
+                a.step();
             }
             state.ResumeTiming();
         }
