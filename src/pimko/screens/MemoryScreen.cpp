@@ -40,6 +40,7 @@ MemoryScreen::MemoryScreen() {
         addChild(piece);
     btn_prev->addEventListener(platform::events::CLICK, [this](Event&) { endGame(false); });
     addEventListener(platform::events::ADDED_TO_STAGE, [this](Event&) { added(); });
+    setState(State::hidden);
 }
 
 void MemoryScreen::added() {
@@ -47,6 +48,12 @@ void MemoryScreen::added() {
     addPoints = pairs > 0 ? (maxPoints + pairs - 1) / pairs : 0;
     clouds->stopAll();
     bg->playFireflies(false);
+}
+
+// Cards turn only in a game: not under the screen's fades nor its popups.
+void MemoryScreen::setState(State s) {
+    state_ = s;
+    holder->mouseChildren = s == State::running || s == State::paused;
 }
 
 std::string MemoryScreen::state() const {
@@ -67,9 +74,14 @@ void MemoryScreen::dumpScreen(nlohmann::json& j) const {
     j["guessed"] = holder->guessed;
 }
 
+void MemoryScreen::dumpExtra(nlohmann::json& j) const {
+    Resizer::dumpExtra(j);
+    dumpScreen(j);
+}
+
 void MemoryScreen::show(Callback after, Callback before) {
     std::weak_ptr<platform::DisplayObject> weak = weak_from_this();
-    state_ = State::intro;
+    setState(State::intro);
     GameScreen::show(
         [this, weak, after] {
             if (weak.lock()) {
@@ -131,7 +143,7 @@ void MemoryScreen::dropIntro() {
 
 void MemoryScreen::startGame() {
     points = 0;
-    state_ = State::running;
+    setState(State::running);
     progress->start();
     holder->start();
 }
@@ -149,7 +161,7 @@ void MemoryScreen::pointsChange(bool ok) {
 void MemoryScreen::endGame(bool score, bool won) {
     // Only a game in play ends, and only once.
     if (state_ != State::running && state_ != State::paused) return;
-    state_ = State::ended;
+    setState(State::ended);
     progress->end();
     PimkoMain* m = main();
     if (won && m && m->sfx) m->sfx->playAppSfx("win");
@@ -171,10 +183,10 @@ void MemoryScreen::endGame(bool score, bool won) {
 void MemoryScreen::pause(bool suspend) {
     if (suspend && state_ == State::running) {
         progress->pause();
-        state_ = State::paused;
+        setState(State::paused);
     } else if (!suspend && state_ == State::paused) {
         progress->resume();
-        state_ = State::running;
+        setState(State::running);
     }
 }
 
@@ -184,10 +196,10 @@ void MemoryScreen::hide(Callback after, Callback before) {
     if (state_ == State::running || state_ == State::paused) {
         progress->end();
         points = 0;
-        state_ = State::ended;
+        setState(State::ended);
     } else if (state_ == State::intro) {
         dropIntro();
-        state_ = State::ended;
+        setState(State::ended);
     }
     std::weak_ptr<platform::DisplayObject> weak = weak_from_this();
     Screen::hide(
@@ -197,7 +209,7 @@ void MemoryScreen::hide(Callback after, Callback before) {
                 progress->reset();
                 clouds->stopAll();
                 bg->playFireflies(false);
-                state_ = State::hidden;
+                setState(State::hidden);
             }
             if (after) after();
         },

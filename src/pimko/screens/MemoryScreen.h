@@ -28,6 +28,7 @@ public:
     std::string className() const override { return "MemoryScreen"; }
     std::string state() const override;
     void dumpScreen(nlohmann::json& j) const override;
+    void dumpExtra(nlohmann::json& j) const override;
 
     void show(Callback after = nullptr, Callback before = nullptr) override;
     void hide(Callback after = nullptr, Callback before = nullptr) override;
@@ -53,6 +54,7 @@ public:
 
 private:
     void added();
+    void setState(State s);
     void openIntro();
     void introClosed(unsigned intro);
     // Closes the intro popup of a screen that is being left, and stops its count.

@@ -272,6 +272,10 @@ TEST_F(MemoryGame, TheDumpShowsTheGameAndEveryCard) {
     auto states = [&] { return dump()["screens"]["memory_screen"]["state"].get<std::string>(); };
     EXPECT_EQ(states(), "hidden");
     tap(*home().centered_buttons->btn_memory);
+    ASSERT_TRUE(until([&] { return current() == "memory_screen" || screen().alpha() > 0; }, 2000));
+    // A card tapped while the screen fades in stays down.
+    tap(*cards()[4]);
+    EXPECT_FALSE(cards()[4]->clicked);
     wait(1500);
     EXPECT_EQ(states(), "intro");
     ASSERT_TRUE(until([&] { return states() == "running"; }, 8000));
