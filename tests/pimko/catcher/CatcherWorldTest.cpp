@@ -44,12 +44,14 @@ TEST_P(BowlFit, BodiesSitOnTheDrawnBowl) {
     for (double x : {s.bowl->x(), 0.0, w - s.cook->width()}) {
         s.bowl->setX(x);
         hit.move(x);
-        struct Part {
+        struct BowlBody {
             const b2Body* body;
             const Hittester::Outline& outline;
         };
-        for (const Part& part : {Part{hit.left, Hittester::bowlDataL}, Part{hit.right, Hittester::bowlDataR},
-                                 Part{hit.bowlHittest, Hittester::hittestData}}) {
+        const BowlBody bodies[] = {{hit.left, Hittester::bowlDataL},
+                                   {hit.right, Hittester::bowlDataR},
+                                   {hit.bowlHittest, Hittester::hittestData}};
+        for (const BowlBody& part : bodies) {
             ASSERT_NE(part.body, nullptr);
             int fixtures = 0;
             for (const b2Fixture* f = part.body->GetFixtureList(); f; f = f->GetNext()) ++fixtures;
