@@ -221,7 +221,7 @@ void B2DContainer::placePane(bool following) {
     if (py < 0)
         py = 0;
     else if (following && py + stageH() >= ph)
-        py = ph - stageH();
+        py = std::max(0.0, ph - stageH());
     else if (!following && py > ph)
         py = ph;
     pane.setY(py);
