@@ -14,6 +14,15 @@
 
 namespace platform {
 
+std::string currentGlRenderer() {
+    if (!SDL_GL_GetCurrentContext()) return {};
+    using GetString = const unsigned char* (*)(unsigned);
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const unsigned kGlRenderer = 0x1F01;
+    const unsigned char* name = getString ? getString(kGlRenderer) : nullptr;
+    return name ? reinterpret_cast<const char*>(name) : "";
+}
+
 #ifdef PIMKO_GL_PROBE
 
 namespace {
@@ -23,11 +32,7 @@ namespace {
     std::string name;
     if (SDL_Init(SDL_INIT_VIDEO) == 0) {
         SDL_Window* w = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        SDL_GLContext c = w ? SDL_GL_CreateContext(w) : nullptr;
-        using GetString = const unsigned char* (*)(unsigned);
-        auto getString = c ? reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString")) : nullptr;
-        const unsigned kGlRenderer = 0x1F01;
-        if (const unsigned char* s = getString ? getString(kGlRenderer) : nullptr) name = reinterpret_cast<const char*>(s);
+        if (w && SDL_GL_CreateContext(w)) name = currentGlRenderer();
     }
     ssize_t ignored = write(fd, name.data(), name.size());
     (void)ignored;

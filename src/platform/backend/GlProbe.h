@@ -7,6 +7,9 @@ namespace platform {
 // short-lived child process started before anything else, so that it runs
 // beside the start-up and leaves nothing behind here: an OpenGL drawn on the
 // CPU keeps its threads and its memory for as long as the display is open.
+// The GL_RENDERER string of the current OpenGL context; empty when none.
+std::string currentGlRenderer();
+
 class GlProbe {
 public:
     GlProbe() = default;

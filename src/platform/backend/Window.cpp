@@ -29,12 +29,7 @@ std::int64_t msSinceStart() {
 std::string glRendererOf(SDL_Renderer* r) {
     SDL_RendererInfo info;
     if (!r || SDL_GetRendererInfo(r, &info) != 0 || std::strncmp(info.name, "opengl", 6) != 0) return {};
-    if (!SDL_GL_GetCurrentContext()) return {};
-    using GetString = const unsigned char* (*)(unsigned);
-    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
-    const unsigned kGlRenderer = 0x1F01;
-    const unsigned char* name = getString ? getString(kGlRenderer) : nullptr;
-    return name ? reinterpret_cast<const char*>(name) : "";
+    return currentGlRenderer();
 }
 
 }  // namespace
