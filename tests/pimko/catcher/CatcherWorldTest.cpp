@@ -226,6 +226,28 @@ TEST_F(CatcherWorld, EndClearsThePicturesAtOnceAndTheWorldAfter300Ms) {
     EXPECT_EQ(b2d().numChildren(), 0);
 }
 
+// A new start, even over a game still on or within the 300 ms of a release,
+// begins from an empty world (the sanitizer build checks nothing old is read).
+TEST_F(CatcherWorld, EveryStartHasAWorldOfItsOwn) {
+    startGame();
+    wait(4000);
+    ASSERT_FALSE(b2d().ingredients.empty());
+    for (int round = 0; round < 2; ++round) {
+        b2d().start();
+        EXPECT_TRUE(b2d().ingredients.empty());
+        EXPECT_EQ(b2d().numChildren(), 0);
+        EXPECT_EQ(b2d().world()->GetBodyCount(), 3);
+        wait(3500);
+        EXPECT_FALSE(b2d().ingredients.empty());
+        b2d().end();
+        wait(100);
+    }
+    b2d().start();
+    wait(400);  // the earlier game's release must leave this world alone
+    ASSERT_NE(b2d().world(), nullptr);
+    EXPECT_EQ(b2d().world()->GetBodyCount(), 3 + static_cast<int>(b2d().ingredients.size()));
+}
+
 // The catch that reaches 20 ends the game inside the step: the items still
 // in the world must not be reached afterwards (the sanitizer build checks).
 TEST_F(CatcherWorld, TheWinningCatchEndsTheGameInsideTheStep) {

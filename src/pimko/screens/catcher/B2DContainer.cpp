@@ -59,7 +59,9 @@ B2DContainer::Dim B2DContainer::getFixedDim() const {
 
 void B2DContainer::start() {
     if (!exported) exported = std::make_unique<IngredientsExport>();
-    // A world still waiting for its release goes now: nothing refers to it.
+    // A game still on is ended first; a world still waiting for its
+    // release goes now: nothing refers to it any more.
+    if (world_ && !ended) end();
     releaseWorld();
     ++game_;
     world_ = std::make_unique<b2World>(gravity);
