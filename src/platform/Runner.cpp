@@ -212,7 +212,15 @@ int runMain(int argc, const char* const* argv, const std::function<std::unique_p
     for (auto& f : app->requiredFonts()) {
         std::error_code ec;
         fs::path p = ctx.symbols().fontPath(f);
-        if (!fs::is_regular_file(p, ec)) missing.push_back("font " + f + " (looked for " + p.string() + ")");
+        if (!fs::is_regular_file(p, ec)) {
+            missing.push_back("font " + f + " (looked for " + p.string() + ")");
+            continue;
+        }
+        // A font that does not open draws every text as nothing.
+        if (TTF_Font* font = TTF_OpenFont(p.c_str(), 16))
+            TTF_CloseFont(font);
+        else
+            missing.push_back("font " + f + " (cannot read " + p.string() + ": " + TTF_GetError() + ")");
     }
     if (!missing.empty()) {
         for (auto& m : missing) std::fprintf(stderr, "%s: missing asset: %s\n", program.c_str(), m.c_str());

@@ -221,14 +221,27 @@ TEST(Driver, MissingAssetNamesItAndWhereItLooked) {
     EXPECT_NE(r.err.find("missing asset: font Comfortaa-Bold"), std::string::npos) << r.err;
 }
 
-TEST(Driver, AClipThatCannotBeDecodedIsNamed) {
-    std::string assets = tempDir("badclip");
-    fs::copy(PIMKO_ASSET_DIR, assets, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-    std::ofstream(fs::path(assets) / "sounds" / "zle.wav") << "RIFF, but not really";
-    Outcome r = runPimko("--headless --script - --assets " + assets + " --data-dir " + assets, "wait 10\n");
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("missing asset: sound zle (cannot decode " + assets + "/sounds/zle.wav)"), std::string::npos)
-        << r.err;
+TEST(Driver, AnAssetThatCannotBeDecodedIsNamed) {
+    struct Case {
+        const char* file;
+        const char* content;
+        const char* fault;
+    } cases[] = {
+        {"sounds/zle.wav", "RIFF, but not really", "missing asset: sound zle (cannot decode @/sounds/zle.wav)"},
+        {"fonts/Comfortaa-Bold.ttf", "", "missing asset: font Comfortaa-Bold (cannot read @/fonts/Comfortaa-Bold.ttf"},
+        {"fonts/Andika-Bold.ttf", "not a font at all", "missing asset: font Andika-Bold (cannot read @/fonts/Andika-Bold.ttf"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::string assets = tempDir("badasset");
+        fs::copy(PIMKO_ASSET_DIR, assets, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        std::ofstream(fs::path(assets) / c.file, std::ios::trunc) << c.content;
+        Outcome r = runPimko("--headless --script - --assets " + assets + " --data-dir " + assets, "wait 10\n");
+        EXPECT_EQ(r.status, 1) << r.err;
+        std::string fault = c.fault;
+        fault.replace(fault.find('@'), 1, assets);
+        EXPECT_NE(r.err.find(fault), std::string::npos) << r.err;
+    }
 }
 
 TEST(Driver, BackKeyEndsTheAppAndSkipsTheRest) {
