@@ -5,6 +5,7 @@
 
 #include "pimko/Config.h"
 #include "pimko/PimkoMain.h"
+#include "pimko/toolkit/mobile/HistoryManager.h"
 #include "pimko/utils/SfxMan.h"
 #include "platform/Context.h"
 
@@ -39,6 +40,15 @@ void Screen::hide(Callback after, Callback before) {
 void GameScreen::show(Callback after, Callback before) {
     if (PimkoMain* m = main(); m && m->sfx) m->sfx->forceDayLoop();
     Screen::show(std::move(after), std::move(before));
+}
+
+void GameScreen::leaveForHome() {
+    PimkoMain* m = main();
+    if (!m) return;
+    if (m->history && m->history->returnLast())
+        m->history->back();
+    else
+        m->navigate("home", false);
 }
 
 void Screen::hardShow() {

@@ -49,6 +49,11 @@ public:
         (void)won;
     }
     virtual void pointsChange(bool ok) { (void)ok; }
+
+protected:
+    // The exit button: back home through the history, or straight home
+    // when a back press during the way in has used up its entry.
+    void leaveForHome();
 };
 
 // One row of a game's point scale: a score percentage from min to max adds `add`.

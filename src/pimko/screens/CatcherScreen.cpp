@@ -18,7 +18,6 @@
 #include "pimko/screens/catcher/Trees.h"
 #include "pimko/screens/home_screen/Icons.h"
 #include "pimko/screens/home_screen/Sky.h"
-#include "pimko/toolkit/mobile/HistoryManager.h"
 #include "pimko/utils/SfxMan.h"
 #include "platform/Context.h"
 
@@ -203,8 +202,8 @@ void CatcherScreen::endGame(bool score, bool won) {
             m->popup->show(Config::GAME_FINISHED_TEXT, [weak] {
                 if (auto app = std::static_pointer_cast<PimkoMain>(weak.lock())) app->navigate("home");
             });
-    } else if (m->history) {
-        m->history->back();
+    } else {
+        leaveForHome();
     }
 }
 

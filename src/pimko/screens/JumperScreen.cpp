@@ -13,7 +13,6 @@
 #include "pimko/screens/jumper/Platform.h"
 #include "pimko/screens/jumper/ProgressWheel.h"
 #include "pimko/screens/jumper/Scrollpane.h"
-#include "pimko/toolkit/mobile/HistoryManager.h"
 #include "pimko/utils/SfxMan.h"
 #include "platform/display/Bitmap.h"
 
@@ -144,8 +143,8 @@ void JumperScreen::endGame(bool scored, bool) {
                     if (auto self = std::static_pointer_cast<JumperScreen>(weak.lock())) self->afterPopupHideOutro();
                 },
                 platform::Bitmap::fromSymbol("jumper_popup_content_out"));
-    } else if (m->history) {
-        m->history->back();
+    } else {
+        leaveForHome();
     }
 }
 
