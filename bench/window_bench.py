@@ -35,9 +35,10 @@ BUTTONS = {
 }
 CREDITS_S = 10.5   # past the credits and the home screen's fade-in
 SCREEN_S = 4.0     # after the click: the transition and the screen's intro
-# Screens whose intro takes longer: the catcher's count ends about 6 s after
-# the click, the jumper's instruction about 8 s; their games are what is measured.
-SETTLE_S = {"catcher": 7.0, "jumper": 9.0}
+# Screens whose intro takes longer: the catcher's and the memory game's counts
+# end about 6 s after the click, the jumper's instruction about 8 s; their
+# games are what is measured.
+SETTLE_S = {"catcher": 7.0, "memory": 7.0, "jumper": 9.0}
 TICK = os.sysconf("SC_CLK_TCK")
 
 

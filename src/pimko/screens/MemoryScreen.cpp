@@ -128,6 +128,8 @@ void MemoryScreen::openIntro() {
 void MemoryScreen::introClosed(unsigned intro) {
     if (intro != intro_ || state_ != State::intro) return;
     startGame();
+    // The count ran out in the background: the minute starts when the app is back.
+    if (PimkoMain* m = main(); m && !m->application_active) pause(true);
 }
 
 void MemoryScreen::dropIntro() {

@@ -238,6 +238,23 @@ TEST_F(MemoryGame, TheBackgroundDuringTheCountStartsNothingEarly) {
     EXPECT_NEAR(static_cast<double>(now() - started), 60000, 100);
 }
 
+TEST_F(MemoryGame, ACountThatEndsInTheBackgroundStartsTheMinuteOnlyWhenTheAppIsBack) {
+    open();
+    tap(*home().centered_buttons->btn_memory);
+    ASSERT_TRUE(until([&] { return current() == "memory_screen"; }, 2000));
+    wait(1000);
+    ctx_->stage().dispatchSimple(platform::events::DEACTIVATE);
+    wait(20000);
+    EXPECT_EQ(screen().gameState(), State::paused);
+    EXPECT_FALSE(screen().progress->counting());
+    EXPECT_EQ(screen().progress->time->text(), "01:00");
+    ctx_->stage().dispatchSimple(platform::events::ACTIVATE);
+    const std::int64_t back = now();
+    EXPECT_EQ(screen().gameState(), State::running);
+    ASSERT_TRUE(until([&] { return screen().gameState() == State::ended; }, 61000));
+    EXPECT_NEAR(static_cast<double>(now() - back), 60000, 100);
+}
+
 TEST_F(MemoryGame, TheBackgroundPausesTheWheelButNotTheBoard) {
     open();
     enterGame();
