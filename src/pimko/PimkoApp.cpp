@@ -61,7 +61,7 @@ std::vector<std::string> PimkoApp::requiredSymbols() const {
             "catcher_background", "catcher_trees_back", "catcher_trees_front", "catcher_table", "catcher_cook",
             "catcher_bowl", "catcher_bowl_front",
             // Memory game
-            "memory_background", "memory_firefly", "memory_card_back", "memory_card_face"};
+            "memory_background", "memory_firefly", "memory_card_back", "memory_card_face", "memory_card_found"};
     // The catcher's ingredients, one picture each.
     for (const auto& entry : catcher::CookConfig::ingredients) out.push_back(entry.name);
     return out;
@@ -131,15 +131,17 @@ std::vector<PimkoApp::GalleryPiece> PimkoApp::galleryPieces() const {
     for (const auto& o : physics::tracedOutlines())
         pieces.push_back({std::string("outline-") + o.key, [&o] { return physics::outlineOverPicture(o, 3); }});
     // The memory cards: the back, the 32 faces and the frames of a turn.
-    auto card = [](int letter, int frame) {
-        return [letter, frame] {
+    auto card = [](int letter, int frame, bool found = false) {
+        return [letter, frame, found] {
             auto c = std::make_shared<memory::MemoryElement>();
             c->setup(letter);
             c->gotoAndStop(frame);
+            c->front->found->setVisible(found);
             return std::static_pointer_cast<platform::DisplayObject>(c);
         };
     };
     pieces.push_back({"card-memory_back", card(1, 1)});
+    pieces.push_back({"card-memory_found", card(9, memory::MemoryElement::FACE_UP_FRAME, true)});
     for (int l = 1; l <= jumper::LettersData::COUNT; ++l)
         pieces.push_back({"card-memory_face-" + std::to_string(l), card(l, memory::MemoryElement::FACE_UP_FRAME)});
     for (int f = memory::MemoryElement::WJAZD_FRAME; f <= memory::MemoryElement::LAST_FRAME; ++f)

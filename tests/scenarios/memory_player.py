@@ -89,7 +89,7 @@ class Player:
             self.turn(second)
             seen[second] = self.face_up(second)
             moves += 1
-            if screenshot and moves == 2:
+            if screenshot and moves == 4:
                 self.p.screenshot(screenshot)
             if seen[second] != seen[first]:
                 self.p.wait(TURN_BACK_MS)

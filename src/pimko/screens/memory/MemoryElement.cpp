@@ -8,6 +8,7 @@
 #include "pimko/screens/memory/Holder.h"
 #include "pimko/utils/SfxMan.h"
 #include "pimko/PimkoMain.h"
+#include "platform/Context.h"
 #include "platform/display/Bitmap.h"
 #include "platform/display/TextField.h"
 
@@ -26,6 +27,8 @@ constexpr double SHADE_DROP = 5;
 constexpr double EDGE = 0.04;
 // The card lifts a little towards the viewer in the middle of a turn.
 constexpr double LIFT = 0.08;
+constexpr double FOUND_POP = 0.12;
+constexpr double FOUND_POP_TIME = 0.3;
 
 unsigned darker(unsigned c, double k) {
     auto ch = [&](int shift) { return static_cast<unsigned>(((c >> shift) & 0xff) * k) << shift; };
@@ -51,6 +54,9 @@ CardFront::CardFront() {
     glyph->name = "letter";
     addChild(shade);
     addChild(glyph);
+    found = platform::Bitmap::fromSymbol("memory_card_found");
+    found->setVisible(false);
+    addChild(found);
     setTotalFrames(LettersData::COUNT);
     stop();
     frameEntered(1);
@@ -129,6 +135,8 @@ void MemoryElement::listen(bool on) {
 }
 
 void MemoryElement::reset() {
+    platform::killTweensOf(*flip);
+    front->found->setVisible(false);
     guessed = false;
     clicked = false;
     gotoAndStop(1);
@@ -145,6 +153,10 @@ void MemoryElement::setup(int l) {
 }
 
 void MemoryElement::setAsGuessed() {
+    // A found pair glows and gives a little hop.
+    front->found->setVisible(true);
+    flip->setScale(1 + FOUND_POP);
+    platform::tweenTo(*flip, {{"scaleX", 1.0}, {"scaleY", 1.0}}, FOUND_POP_TIME, "easeOutQuart");
     guessed = true;
     buttonMode = false;
     listen(false);

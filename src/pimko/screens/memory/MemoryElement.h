@@ -23,6 +23,7 @@ public:
     std::shared_ptr<platform::Bitmap> face;
     std::shared_ptr<platform::TextField> shade;  // the letter's soft drop below it
     std::shared_ptr<platform::TextField> glyph;
+    std::shared_ptr<platform::Bitmap> found;  // the golden frame of a found pair
 
 protected:
     void frameEntered(int frame) override;
