@@ -26,7 +26,7 @@ protected:
 // and uses it up (the navigation it asks for is dropped): the exit button
 // must still lead home rather than end the app.
 TEST_F(GameExit, TheExitButtonLeadsHomeAfterABackPressOnTheWayIn) {
-    for (const char* name : {"catcher", "jumper"}) {
+    for (const char* name : {"catcher", "memory", "jumper"}) {
         SCOPED_TRACE(name);
         ended_ = false;
         start(1280, 720, "2026-12-23T12:00:00");

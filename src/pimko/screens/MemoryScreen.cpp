@@ -15,7 +15,6 @@
 #include "pimko/screens/memory/Holder.h"
 #include "pimko/screens/memory/MemoryConfig.h"
 #include "pimko/screens/memory/ProgressWheel.h"
-#include "pimko/toolkit/mobile/HistoryManager.h"
 #include "pimko/utils/SfxMan.h"
 #include "platform/Context.h"
 
@@ -176,8 +175,8 @@ void MemoryScreen::endGame(bool score, bool won) {
                 if (auto a = app.lock()) static_cast<PimkoMain*>(a.get())->navigate("home");
             });
         }
-    } else if (m && m->history) {
-        m->history->back();
+    } else {
+        leaveForHome();
     }
     points = 0;
 }
