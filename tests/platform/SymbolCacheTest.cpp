@@ -11,8 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/Context.h"
 #include "platform/assets/SymbolLibrary.h"
+#include "platform/display/Bitmap.h"
 #include "platform/display/Texture.h"
+#include "platform/driver/Canvas.h"
 
 namespace {
 
@@ -45,7 +48,8 @@ TEST_F(SymbolCache, APictureInUseOrRecentlyUsedIsNotRasterisedAgain) {
     auto a = lib->raster("a", 1, 1.0);
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(lib->raster("a", 1, 1.0), a) << "in use";
-    EXPECT_EQ(lib->raster("a", 1, 1.01), a) << "the same step of scale";
+    EXPECT_EQ(lib->raster("a", 1, 1.004), a) << "a scale that gives the same pixel size";
+    EXPECT_NE(lib->raster("a", 1, 1.01), a) << "one pixel more is another picture";
     EXPECT_NE(lib->raster("a", 1, 2.0), a) << "another scale is another picture";
     Texture* before = a.get();
     a.reset();
@@ -94,7 +98,7 @@ TEST_F(SymbolCache, LongRandomUseWithResizesStaysBounded) {
     std::size_t most = 0;
     for (int i = 0; i < 1500; ++i) {
         if (rng() % 100 == 0) lib->stageResized();
-        double scale = 0.5 + (rng() % 64) / 32.0;
+        double scale = 0.5 + (rng() % 64) / 32.0;  // sizes from 50 to 247 pixels
         auto& slot = shown[rng() % shown.size()];
         std::size_t released = slot ? bytes(slot.get()) : 0;
         slot = lib->raster(names[rng() % 4], 1, scale);
@@ -108,6 +112,42 @@ TEST_F(SymbolCache, LongRandomUseWithResizesStaysBounded) {
         ASSERT_LE(lib->cachedBytes(), 16 * kBytes + inUse + released) << "step " << i;
     }
     EXPECT_GT(most, 16 * kBytes) << "the budget was reached";
+}
+
+// A picture is drawn from a raster of its very size once its scale holds
+// still; while the scale moves it keeps the raster it has, within limits.
+TEST_F(SymbolCache, APictureHeldStillIsRasterisedAtItsVerySize) {
+    Context::Options o;
+    o.assetDir = dir;
+    o.width = 400;
+    o.height = 300;
+    Context ctx(o);
+    Canvas canvas(400, 300);
+    auto bmp = Bitmap::fromSymbol("a");
+    ctx.stage().addChild(bmp);
+    auto draw = [&] {
+        renderStage(ctx.stage(), canvas.renderer());
+        return bmp->soleTexture()->pixelWidth();
+    };
+    struct Step {
+        double scale;
+        int width;  // of the raster drawn from
+        const char* why;
+    } steps[] = {
+        {1.0, 100, "the first raster is at the scale shown"},
+        {1.03, 100, "a new scale keeps the raster at first"},
+        {1.06, 100, "and while it keeps moving"},
+        {1.06, 106, "held still, the picture is made at its size"},
+        {1.06, 106, "and kept"},
+        {1.5, 150, "past 10 % larger it is made again at once"},
+        {1.0, 150, "smaller down to 60 % keeps the larger raster"},
+        {1.0, 100, "held still, its size again"},
+        {0.5, 50, "below 60 % it is made again at once"},
+    };
+    for (auto& st : steps) {
+        bmp->setScale(st.scale);
+        EXPECT_EQ(draw(), st.width) << st.why;
+    }
 }
 
 }  // namespace

@@ -87,13 +87,15 @@ std::optional<Rect> SymbolLibrary::designRect(const std::string& name, int frame
     return s.rect;
 }
 
-double SymbolLibrary::bucket(double scale) { return std::max(1.0, std::round(scale * 32)) / 32; }
-
 std::shared_ptr<Texture> SymbolLibrary::raster(const std::string& name, int frame, double scale) {
     const Source& s = source(name, frame);
     if (!s.ok) return nullptr;
-    double b = bucket(scale);
-    auto key = std::make_tuple(name, frame, static_cast<int>(std::lround(b * 32)));
+    // At the very pixel size shown: such a picture is copied 1:1, which keeps
+    // it sharp and costs the software renderer far less than a scaled copy.
+    const double b = std::max(scale, 1.0 / 32);
+    const int w = std::max(1, static_cast<int>(std::lround(s.rect.w * b)));
+    const int h = std::max(1, static_cast<int>(std::lround(s.rect.h * b)));
+    auto key = std::make_tuple(name, frame, w, h);
     ++clock_;
     auto it = cache_.find(key);
     if (it != cache_.end()) {
@@ -107,8 +109,6 @@ std::shared_ptr<Texture> SymbolLibrary::raster(const std::string& name, int fram
         }
         cache_.erase(it);
     }
-    int w = std::max(1, static_cast<int>(std::lround(s.rect.w * b)));
-    int h = std::max(1, static_cast<int>(std::lround(s.rect.h * b)));
     SDL_RWops* rw = SDL_RWFromConstMem(s.svg.data(), static_cast<int>(s.svg.size()));
     SDL_Surface* surf = rw ? IMG_LoadSizedSVG_RW(rw, w, h) : nullptr;
     if (rw) SDL_RWclose(rw);

@@ -15,7 +15,7 @@ class Texture;
 
 // Layout symbols by name: assets/symbols/<name>.svg, or for a clip with
 // several frames <name>-1.svg, <name>-2.svg, ... Each is rasterised at the
-// scale it is shown and cached per name, frame and scale: a picture stays
+// scale it is shown and cached per name, frame and pixel size: a picture stays
 // while anything shows it, and of the rest the most recently used stay up to
 // a budget, except those of stage sizes gone by.
 class SymbolLibrary {
@@ -40,9 +40,6 @@ public:
 
     std::filesystem::path fontPath(const std::string& font) const { return dir_ / "fonts" / (font + ".ttf"); }
 
-    // Scales are rounded to steps of 1/32 so that a tween of scale does not
-    // rasterise on every frame.
-    static double bucket(double scale);
     // Pictures in memory, and their bytes (those in use and those kept).
     std::size_t cachedCount() const;
     std::size_t cachedBytes() const;
@@ -75,7 +72,7 @@ private:
         bool failed = false;     // the SVG would not rasterise: not tried again
     };
     void trim();
-    std::map<std::tuple<std::string, int, int>, Entry> cache_;
+    std::map<std::tuple<std::string, int, int, int>, Entry> cache_;
     std::size_t budget_ = kDefaultBudget;
     std::uint64_t clock_ = 0, resizedAt_ = 0;
 };

@@ -1,5 +1,7 @@
 #include "platform/display/Bitmap.h"
 
+#include <cmath>
+
 #include "platform/Context.h"
 #include "platform/display/Renderer.h"
 #include "platform/display/Texture.h"
@@ -33,35 +35,40 @@ void Bitmap::setFrame(int f) {
 
 Rect Bitmap::localBounds() const { return rect_; }
 
-Texture* Bitmap::texture(double s) const {
+Texture* Bitmap::texture(double s, bool drawing) const {
     if (fixed_) return fixed_.get();
     if (symbol_.empty() || !Context::exists()) return nullptr;
     // Keep the raster while it is close enough: grow past 10 %, shrink
-    // below 60 %, so tweens of scale do not rasterise every frame.
-    if (!current_ || s > rasterScale_ * 1.1 || s < rasterScale_ * 0.6) {
-        double b = SymbolLibrary::bucket(s);
-        auto t = Context::current().symbols().raster(symbol_, frame_, b);
+    // below 60 %, so tweens of scale do not rasterise every frame. Once the
+    // scale holds still (drawn twice alike: a tween ended, the stage took a
+    // new size), the picture is made at its very size, to be copied 1:1.
+    bool steady = drawing && s == drawnScale_;
+    if (drawing) drawnScale_ = s;
+    bool offSize = current_ && (std::lround(rect_.w * s) != current_->pixelWidth() ||
+                                std::lround(rect_.h * s) != current_->pixelHeight());
+    if (!current_ || s > rasterScale_ * 1.1 || s < rasterScale_ * 0.6 || (steady && offSize)) {
+        auto t = Context::current().symbols().raster(symbol_, frame_, s);
         if (t) {
             current_ = t;
-            rasterScale_ = b;
+            rasterScale_ = s;
         }
     }
     return current_.get();
 }
 
-void Bitmap::prepare(double deviceScale) { texture(deviceScale); }
+void Bitmap::prepare(double deviceScale) { texture(deviceScale, false); }
 
 bool Bitmap::hitLocal(double lx, double ly, bool shape) const {
     if (!rect_.contains(lx, ly)) return false;
     if (!shape) return true;
-    Texture* t = texture(rasterScale_ > 0 ? rasterScale_ : 1.0);
+    Texture* t = texture(rasterScale_ > 0 ? rasterScale_ : 1.0, false);
     return t && t->alphaAt(lx, ly) > 0.05;
 }
 
 void Bitmap::draw(Renderer& r, const Matrix& m, double alpha) {
-    if (Texture* t = texture(std::max(m.scaleX(), m.scaleY()))) r.drawTexture(*t, m, alpha, smoothing);
+    if (Texture* t = texture(std::max(m.scaleX(), m.scaleY()), true)) r.drawTexture(*t, m, alpha, smoothing);
 }
 
-Texture* Bitmap::soleTexture() { return current_ ? current_.get() : texture(rasterScale_ > 0 ? rasterScale_ : 1.0); }
+Texture* Bitmap::soleTexture() { return current_ ? current_.get() : texture(rasterScale_ > 0 ? rasterScale_ : 1.0, false); }
 
 }  // namespace platform

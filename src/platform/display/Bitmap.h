@@ -34,7 +34,7 @@ public:
 
 private:
     Bitmap() = default;
-    Texture* texture(double deviceScale) const;
+    Texture* texture(double deviceScale, bool drawing) const;
     std::string symbol_;
     int frame_ = 1;
     int frames_ = 1;
@@ -42,6 +42,7 @@ private:
     std::shared_ptr<Texture> fixed_;
     mutable std::shared_ptr<Texture> current_;
     mutable double rasterScale_ = 0;
+    mutable double drawnScale_ = 0;
 };
 
 }  // namespace platform
