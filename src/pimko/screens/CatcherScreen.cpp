@@ -5,9 +5,8 @@
 
 #include "pimko/Config.h"
 #include "pimko/PimkoMain.h"
-#include "pimko/layout/Countdown.h"
+#include "pimko/layout/CountdownIntro.h"
 #include "pimko/layout/Popup.h"
-#include "pimko/layout/popup/Inner.h"
 #include "pimko/screens/catcher/B2DContainer.h"
 #include "pimko/screens/catcher/Background.h"
 #include "pimko/screens/catcher/Bowl.h"
@@ -106,57 +105,22 @@ void CatcherScreen::show(Callback after, Callback before) {
     PimkoMain* m = main();
     if (!sm && m) sm = m->sfx.get();
     state_ = State::intro;
-    const unsigned intro = ++intro_;
+    const unsigned ticket = intro.begin();
     std::weak_ptr<platform::DisplayObject> weak = weak_from_this();
     GameScreen::show(
-        [this, weak, intro, after] {
+        [this, weak, ticket, after] {
             auto self = weak.lock();
             PimkoMain* app = self ? main() : nullptr;
-            if (app && app->popup && intro == intro_ && state_ == State::intro) {
-                auto content = std::make_shared<Countdown>("catcher_popup_content");
-                std::weak_ptr<platform::DisplayObject> popupWeak = app->popup;
-                content->countdownFinished = [popupWeak] {
-                    if (auto p = std::static_pointer_cast<Popup>(popupWeak.lock())) p->hide();
-                };
-                countdown_ = content;
-                std::weak_ptr<platform::DisplayObject> cd = content;
-                app->popup->hideCloseButton().show(
-                    std::nullopt,
-                    [this, weak, intro] {
-                        if (weak.lock() && intro == intro_ && state_ == State::intro) introClosed();
-                    },
-                    content,
-                    [this, weak, intro, cd, popupWeak] {
-                        auto c = std::static_pointer_cast<Countdown>(cd.lock());
-                        if (weak.lock() && intro == intro_ && state_ == State::intro) {
-                            if (c) c->init();
-                        } else if (auto p = std::static_pointer_cast<Popup>(popupWeak.lock())) {
-                            // Left while the panel came in: it goes again at once.
-                            p->hide();
-                        }
-                    });
-            }
+            if (app && state_ == State::intro)
+                intro.open(*app, "catcher_popup_content", weak, ticket, [this] {
+                    if (state_ == State::intro) introClosed();
+                });
             if (after) after();
         },
         before);
 }
 
 void CatcherScreen::introClosed() { startGame(); }
-
-void CatcherScreen::cancelIntro() {
-    ++intro_;
-    auto content = countdown_.lock();
-    countdown_.reset();
-    if (content) {
-        content->countdownFinished = nullptr;
-        if (content->interval && Context::exists()) Context::current().scheduler().cancel(content->interval);
-        content->interval = 0;
-    }
-    PimkoMain* m = main();
-    // Open: it closes now; still coming in: its start hook closes it.
-    if (m && m->popup && content && m->popup->inner && m->popup->inner->shownContent() == content)
-        m->popup->hide();
-}
 
 void CatcherScreen::startGame() {
     points = 0;
@@ -211,7 +175,7 @@ void CatcherScreen::hide(Callback after, Callback before) {
     if (state_ == State::running || state_ == State::paused)
         stopGame();
     else if (state_ == State::intro)
-        cancelIntro();
+        intro.drop();
     stopDragging();
     std::weak_ptr<platform::DisplayObject> weak = weak_from_this();
     Screen::hide(

@@ -2,6 +2,7 @@
 #include <memory>
 
 #include "pimko/Screen.h"
+#include "pimko/layout/CountdownIntro.h"
 #include "platform/display/Geometry.h"
 
 namespace pimko {
@@ -9,7 +10,6 @@ namespace pimko {
 class CloudsStatic;
 class IconNext;
 class SfxMan;
-class Countdown;
 
 namespace catcher {
 class Background;
@@ -70,15 +70,12 @@ private:
     void stopDragging();
     // The game stops without a score: the exit button, or leaving the screen.
     void stopGame();
-    void cancelIntro();
     // The cook and the front of the bowl keep to the bowl.
     void followBowl();
 
     State state_ = State::hidden;
-    // Each intro has its number: a countdown of a screen left meanwhile
-    // must not start a game later.
-    unsigned intro_ = 0;
-    std::weak_ptr<Countdown> countdown_;
+    // A countdown of a screen left meanwhile must not start a game later.
+    CountdownIntro intro;
     platform::EventDispatcher::ListenerId moveListener_ = 0, upListener_ = 0;
 };
 

@@ -6,7 +6,7 @@
 
 #include "pimko/Config.h"
 #include "pimko/PimkoMain.h"
-#include "pimko/layout/Countdown.h"
+#include "pimko/layout/CountdownIntro.h"
 #include "pimko/layout/Popup.h"
 #include "pimko/screens/home_screen/Grass.h"
 #include "pimko/screens/home_screen/Icons.h"
@@ -81,10 +81,11 @@ void MemoryScreen::dumpExtra(nlohmann::json& j) const {
 void MemoryScreen::show(Callback after, Callback before) {
     std::weak_ptr<platform::DisplayObject> weak = weak_from_this();
     setState(State::intro);
+    const unsigned ticket = intro.begin();
     GameScreen::show(
-        [this, weak, after] {
+        [this, weak, ticket, after] {
             if (weak.lock()) {
-                openIntro();
+                if (PimkoMain* m = main()) intro.open(*m, "memory_popup_content", weak, ticket, [this] { introClosed(); });
                 clouds->playAll();
                 bg->playFireflies(true);
             }
@@ -96,50 +97,11 @@ void MemoryScreen::show(Callback after, Callback before) {
         });
 }
 
-void MemoryScreen::openIntro() {
-    PimkoMain* m = main();
-    if (!m || !m->popup) return;
-    auto content = std::make_shared<Countdown>("memory_popup_content");
-    countdown_ = content;
-    std::weak_ptr<platform::DisplayObject> popup = m->popup;
-    content->countdownFinished = [popup] {
-        if (auto p = popup.lock()) static_cast<Popup*>(p.get())->hide();
-    };
-    std::weak_ptr<platform::DisplayObject> weak = weak_from_this();
-    const unsigned intro = ++intro_;
-    std::weak_ptr<Countdown> count = content;
-    m->popup->hideCloseButton().show(
-        std::nullopt,
-        [this, weak, intro] {
-            if (weak.lock()) introClosed(intro);
-        },
-        content,
-        // The screen may have been left while the popup slid in.
-        [this, weak, popup, count, intro] {
-            if (weak.lock() && intro == intro_ && state_ == State::intro) {
-                if (auto c = count.lock()) c->init();
-            } else if (auto p = popup.lock()) {
-                static_cast<Popup*>(p.get())->hide();
-            }
-        });
-}
-
-void MemoryScreen::introClosed(unsigned intro) {
-    if (intro != intro_ || state_ != State::intro) return;
+void MemoryScreen::introClosed() {
+    if (state_ != State::intro) return;
     startGame();
     // The count ran out in the background: the minute starts when the app is back.
     if (PimkoMain* m = main(); m && !m->application_active) pause(true);
-}
-
-void MemoryScreen::dropIntro() {
-    ++intro_;
-    if (auto c = countdown_.lock()) {
-        if (c->interval) platform::Context::current().scheduler().cancel(c->interval);
-        c->interval = 0;
-        c->countdownFinished = nullptr;
-    }
-    countdown_.reset();
-    if (PimkoMain* m = main(); m && m->popup) m->popup->hide();
 }
 
 void MemoryScreen::startGame() {
@@ -199,7 +161,7 @@ void MemoryScreen::hide(Callback after, Callback before) {
         points = 0;
         setState(State::ended);
     } else if (state_ == State::intro) {
-        dropIntro();
+        intro.drop();
         setState(State::ended);
     }
     std::weak_ptr<platform::DisplayObject> weak = weak_from_this();

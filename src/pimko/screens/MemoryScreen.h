@@ -2,6 +2,7 @@
 #include <memory>
 
 #include "pimko/Screen.h"
+#include "pimko/layout/CountdownIntro.h"
 
 namespace pimko {
 
@@ -9,7 +10,6 @@ class GrassLeft;
 class GrassRight;
 class Clouds;
 class IconNext;
-class Countdown;
 
 namespace memory {
 class Background;
@@ -55,15 +55,11 @@ public:
 private:
     void added();
     void setState(State s);
-    void openIntro();
-    void introClosed(unsigned intro);
-    // Closes the intro popup of a screen that is being left, and stops its count.
-    void dropIntro();
+    void introClosed();
 
     State state_ = State::hidden;
     // Each show opens one intro; leaving during it makes its closing start nothing.
-    unsigned intro_ = 0;
-    std::weak_ptr<Countdown> countdown_;
+    CountdownIntro intro;
 };
 
 }  // namespace pimko
