@@ -42,6 +42,17 @@ void GameScreen::show(Callback after, Callback before) {
     Screen::show(std::move(after), std::move(before));
 }
 
+std::string GameScreen::stateName(GameState s) {
+    switch (s) {
+        case GameState::intro: return "intro";
+        case GameState::running: return "running";
+        case GameState::paused: return "paused";
+        case GameState::ended: return "ended";
+        case GameState::hidden: break;
+    }
+    return "hidden";
+}
+
 void GameScreen::leaveForHome() {
     PimkoMain* m = main();
     if (!m) return;

@@ -38,6 +38,9 @@ public:
 class GameScreen : public Screen {
 public:
     std::string className() const override { return "GameScreen"; }
+    // The states a game goes through, as the dump names them.
+    enum class GameState { hidden, intro, running, paused, ended };
+    static std::string stateName(GameState s);
     // Every game plays with the day loop, switched to on the way in.
     void show(Callback after = nullptr, Callback before = nullptr) override;
     // The progress key: "catcher", "memory" or "jumper".

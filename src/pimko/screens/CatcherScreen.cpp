@@ -64,14 +64,7 @@ CatcherScreen::~CatcherScreen() {
 }
 
 std::string CatcherScreen::state() const {
-    switch (state_) {
-        case State::intro: return "intro";
-        case State::running: return "running";
-        case State::paused: return "paused";
-        case State::ended: return "ended";
-        case State::hidden: break;
-    }
-    return "hidden";
+    return stateName(state_);
 }
 
 void CatcherScreen::dumpScreen(nlohmann::json& j) const {

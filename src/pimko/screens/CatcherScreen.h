@@ -58,7 +58,7 @@ public:
     platform::Point sp;
     SfxMan* sm = nullptr;
 
-    enum class State { hidden, intro, running, paused, ended };
+    using State = GameState;
     State current() const { return state_; }
 
 private:

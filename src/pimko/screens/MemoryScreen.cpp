@@ -56,14 +56,7 @@ void MemoryScreen::setState(State s) {
 }
 
 std::string MemoryScreen::state() const {
-    switch (state_) {
-        case State::intro: return "intro";
-        case State::running: return "running";
-        case State::paused: return "paused";
-        case State::ended: return "ended";
-        case State::hidden: break;
-    }
-    return "hidden";
+    return stateName(state_);
 }
 
 void MemoryScreen::dumpScreen(nlohmann::json& j) const {

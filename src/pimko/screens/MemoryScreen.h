@@ -22,7 +22,7 @@ class ProgressWheel;
 // pairs found score, and all pairs (or 100 points) win at once.
 class MemoryScreen : public GameScreen {
 public:
-    enum class State { hidden, intro, running, paused, ended };
+    using State = GameState;
 
     MemoryScreen();
     std::string className() const override { return "MemoryScreen"; }
