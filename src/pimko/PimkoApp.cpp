@@ -40,7 +40,7 @@ std::vector<std::string> PimkoApp::requiredSymbols() const {
     std::vector<std::string> out = {
             // Credits, background, popup and its panels
             "intro_qal_logo", "intro_qal_link", "intro_vy_logo", "intro_vy_link", "background_day",
-            "background_night", "popup_panel", "popup_close", "catcher_popup_content", "memory_popup_content",
+            "background_night", "popup_panel", "popup_close", "popup_cheer", "popup_head_stars", "catcher_popup_content", "memory_popup_content",
             "all_complete", "all_complete_tick", "all_complete_todo", "settings_music", "settings_sound", "settings_exit", "settings_confirm", "confirm_yes",
             "confirm_no",
             // Timer wheels

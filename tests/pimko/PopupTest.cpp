@@ -65,6 +65,9 @@ protected:
             << R"(<svg xmlns="http://www.w3.org/2000/svg" width="110" height="110" viewBox="-55 -55 110 110">)"
                R"(<circle cx="0" cy="0" r="55" fill="#E85A3A"/></svg>)";
         fs::copy_file(fs::path(PIMKO_ASSET_DIR) / "fonts" / "Comfortaa-Bold.ttf", dir_ / "fonts" / "Comfortaa-Bold.ttf");
+        // The decorations are the real art, so their fit is the drawing's.
+        for (const char* deco : {"popup_cheer.svg", "popup_head_stars.svg"})
+            fs::copy_file(fs::path(PIMKO_ASSET_DIR) / "symbols" / deco, dir_ / "symbols" / deco);
 
         ctx_ = std::make_unique<platform::Context>(platform::Context::Options{dir_, dir_ / "data", w, h, 1});
         Config::REAL_STAGE_WIDTH = w;
@@ -384,6 +387,102 @@ TEST_F(PopupTest, ATwoLineTextIsCentredOnTheHeadArea) {
     EXPECT_EQ(field.y(), inner().new_container_y);
     EXPECT_EQ(dump()["text"], Config::GAME_FINISHED_TEXT);
     EXPECT_EQ(dump()["content"], nullptr);
+}
+
+TEST_F(PopupTest, ATextFitsTheHeadBannerAtTheLargestSizeThatFits) {
+    struct Case {
+        const char* what;
+        std::string text;
+        bool shrinks;
+    };
+    // A long text first, so a size left over from it would show on the short ones.
+    const Case cases[] = {
+            {"the end-of-game text", Config::GAME_FINISHED_TEXT, true},
+            {"a short line after a long one", "Brawo!", false},
+            {"two long lines", "ŚWIETNIE, UDAŁO CI SIĘ ZŁAPAĆ WSZYSTKIE SKŁADNIKI!\nZAGRAJ JESZCZE RAZ ALBO WYBIERZ INNĄ GRĘ!", true},
+            {"two short lines", "Brawo!\nJeszcze raz?", false},
+            {"many lines", "Raz\nDwa\nTrzy\nCztery\nPięć", true},
+    };
+    for (auto [w, h] : {std::pair{1280, 720}, std::pair{800, 480}}) {
+        start(w, h);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + " at " + std::to_string(w) + "x" + std::to_string(h));
+            popup().show(c.text, [] {});
+            ASSERT_TRUE(runUntil([&] { return openIdle(); }));
+            auto& field = *inner().field;
+            ASSERT_EQ(field.text(), c.text);
+            if (c.shrinks) {
+                EXPECT_LT(field.size(), Inner::FIELD_SIZE);
+                // One size larger would not fit: the text is no smaller than it must be.
+                platform::TextField larger;
+                larger.setFormat(field.font(), field.size() + 1, field.color(), field.align());
+                larger.setText(c.text);
+                EXPECT_TRUE(larger.textWidth() > Inner::FIELD_WIDTH ||
+                            larger.textHeight() + 5 > Inner::FIELD_MAX_HEIGHT);
+            } else {
+                EXPECT_EQ(field.size(), Inner::FIELD_SIZE);
+            }
+            // The laid-out text and the field's box stay inside the banner.
+            EXPECT_LE(field.textWidth(), field.boxWidth());
+            const double left = inner().txt->x() + field.x();
+            const double top = inner().txt->y() + field.y();
+            EXPECT_GE(left, Inner::BANNER_LEFT);
+            EXPECT_LE(left + field.boxWidth(), Inner::BANNER_RIGHT);
+            EXPECT_GE(top, Inner::BANNER_TOP);
+            EXPECT_LE(top + field.height(), Inner::BANNER_BOTTOM);
+            EXPECT_LE(field.textHeight() + 5, field.height() + 0.5);
+            closeUp();
+        }
+    }
+}
+
+TEST_F(PopupTest, DecorationsFollowTheRequestAndTakeNoTaps) {
+    int cheerTaps = 0, starTaps = 0, cardTaps = 0;
+    inner().cheer->addEventListener(platform::events::CLICK, [&](platform::Event&) { ++cheerTaps; });
+    inner().head_deco->addEventListener(platform::events::CLICK, [&](platform::Event&) { ++starTaps; });
+    const platform::Rect body{80, 140, 600, 300};
+    const platform::Rect banner{Inner::BANNER_LEFT, Inner::BANNER_TOP, Inner::BANNER_RIGHT - Inner::BANNER_LEFT,
+                                Inner::BANNER_BOTTOM - Inner::BANNER_TOP};
+    auto inside = [](const platform::Rect& box, const platform::Rect& r) {
+        return r.w > 0 && r.h > 0 && r.x >= box.x && r.y >= box.y && r.right() <= box.right() &&
+               r.bottom() <= box.bottom();
+    };
+
+    // A text: the cheering picture fills the body; tapping it does nothing, the close button still closes.
+    popup().show(Config::GAME_FINISHED_TEXT, [this] { ++first_; });
+    ASSERT_TRUE(runUntil([&] { return openIdle(); }));
+    EXPECT_TRUE(inner().cheer->visible());
+    EXPECT_FALSE(inner().head_deco->visible());
+    EXPECT_TRUE(inside(body, inner().cheer->boundsInParent()));
+    tapAt(centreOf(*inner().cheer));
+    frames(30);
+    EXPECT_EQ(cheerTaps, 0);
+    EXPECT_TRUE(openIdle());
+    EXPECT_EQ(dump()["text"], Config::GAME_FINISHED_TEXT);
+    EXPECT_EQ(dump()["content"], nullptr);
+    tapClose();
+    ASSERT_TRUE(runUntil([&] { return closed(); }));
+    EXPECT_EQ(first_, 1);
+
+    // A piece of content: the stars sit centred in the banner and the content gets its taps.
+    auto card = std::make_shared<Card>();
+    card->addEventListener(platform::events::CLICK, [&](platform::Event&) { ++cardTaps; });
+    popup().show(std::nullopt, [this] { ++second_; }, card);
+    ASSERT_TRUE(runUntil([&] { return openIdle(); }));
+    EXPECT_FALSE(inner().cheer->visible());
+    EXPECT_TRUE(inner().head_deco->visible());
+    platform::Rect stars = inner().head_deco->boundsInParent();
+    EXPECT_TRUE(inside(banner, stars));
+    EXPECT_NEAR(stars.x + stars.w / 2, Inner::PANEL_WIDTH / 2, 1);
+    EXPECT_NEAR(stars.y + stars.h / 2, (Inner::BANNER_TOP + Inner::BANNER_BOTTOM) / 2, 1);
+    tapAt(centreOf(*inner().head_deco));
+    tapAt(centreOf(*card));
+    EXPECT_EQ(starTaps, 0);
+    EXPECT_EQ(cardTaps, 1);
+    EXPECT_EQ(dump()["text"], nullptr);
+    EXPECT_EQ(dump()["content"], "Card");
+    closeUp();
+    EXPECT_EQ(second_, 1);
 }
 
 TEST_F(PopupTest, TextAndContentTogetherShowTheContent) {

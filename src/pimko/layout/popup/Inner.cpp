@@ -56,6 +56,12 @@ Inner::Inner() {
     top->addChild(head);
     addChild(top);
 
+    head_deco = platform::Bitmap::fromSymbol("popup_head_stars");
+    head_deco->mouseEnabled = false;
+    head_deco->setPosition(PANEL_WIDTH / 2, (BANNER_TOP + BANNER_BOTTOM) / 2);
+    head_deco->setVisible(false);
+    addChild(head_deco);
+
     txt = std::make_shared<platform::Container>();
     txt->name = "txt";
     txt->mouseChildren = false;
@@ -67,6 +73,13 @@ Inner::Inner() {
     f->setX((PANEL_WIDTH - FIELD_WIDTH) / 2);
     txt->addChild(f);
     addChild(txt);
+
+    // Where content panels sit, so it fits the body as they do.
+    cheer = platform::Bitmap::fromSymbol("popup_cheer");
+    cheer->mouseEnabled = false;
+    cheer->setPosition(PANEL_WIDTH / 2, 290);
+    cheer->setVisible(false);
+    addChild(cheer);
 
     // Content panels are authored 600 x 320 from their top-left corner.
     custom_content = std::make_shared<platform::Container>();
@@ -96,6 +109,15 @@ Inner::Inner() {
 
 void Inner::setFieldY() {
     if (field) field->setY(new_container_y);
+}
+
+void Inner::fitText(const std::string& text) {
+    field->setText(text);
+    for (double size = FIELD_SIZE;; --size) {
+        field->setFormat(field->font(), size, field->color(), field->align());
+        bool fits = field->textWidth() <= FIELD_WIDTH && field->textHeight() + 5 <= FIELD_MAX_HEIGHT;
+        if (fits || size <= FIELD_MIN_SIZE) break;
+    }
 }
 
 void Inner::frameEntered(int frame) { pose(frame); }
@@ -128,7 +150,9 @@ void Inner::show(const std::optional<std::string>& text, Callback slideout_cb,
     if (!content) {
         txt->setVisible(true);
         custom_content->setVisible(false);
-        field->setText(*text);
+        cheer->setVisible(true);
+        head_deco->setVisible(false);
+        fitText(*text);
         field->setBox(FIELD_WIDTH, field->textHeight() + 5);
         field->setY(0);
         new_container_y = static_cast<std::int32_t>(std::trunc(top->height() / 2 - txt->height() / 2));
@@ -136,6 +160,8 @@ void Inner::show(const std::optional<std::string>& text, Callback slideout_cb,
     } else {
         txt->setVisible(false);
         custom_content->setVisible(true);
+        cheer->setVisible(false);
+        head_deco->setVisible(true);
         custom_content->addChild(std::move(content));
     }
     field->setY(new_container_y);

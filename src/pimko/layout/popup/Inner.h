@@ -44,6 +44,10 @@ public:
     std::shared_ptr<platform::Container> txt;
     std::shared_ptr<platform::Container> custom_content;
     std::shared_ptr<platform::Container> top;
+    // Decoration only, never tapped: a cheering picture in the body under a
+    // text, a few stars in the head banner over a piece of content.
+    std::shared_ptr<platform::Bitmap> cheer;
+    std::shared_ptr<platform::Bitmap> head_deco;
 
     Callback slideout_callback;
     Callback content_init_action;
@@ -61,8 +65,19 @@ public:
     static constexpr double PANEL_WIDTH = 760;
     static constexpr double PANEL_HEIGHT = 500;
     static constexpr double HEAD_HEIGHT = 130;
-    static constexpr double FIELD_WIDTH = 700;
+    // The inside of the head banner drawn in popup_panel, clear of its
+    // outline and round corners; a text must stay within it.
+    static constexpr double BANNER_LEFT = 140;
+    static constexpr double BANNER_RIGHT = 620;
+    static constexpr double BANNER_TOP = 12;
+    static constexpr double BANNER_BOTTOM = 116;
+    // Narrower than the banner so that glyphs rasterised at another scale,
+    // a little wider than measured, still fit.
+    static constexpr double FIELD_WIDTH = 440;
+    // The field's height (text plus 5) fits the banner centred on the head.
+    static constexpr double FIELD_MAX_HEIGHT = 100;
     static constexpr double FIELD_SIZE = 24;
+    static constexpr double FIELD_MIN_SIZE = 12;
     static constexpr unsigned FIELD_COLOR = 0x5A3A1A;
 
 protected:
@@ -74,6 +89,8 @@ private:
     // Places the panel for a frame of the slide.
     void pose(int frame);
     void setFieldY();
+    // Puts the text into the field at the largest size up to FIELD_SIZE that fits.
+    void fitText(const std::string& text);
 
     double rest_y_ = 0;
     std::optional<std::string> shown_text_;
