@@ -18,6 +18,7 @@
 #include "platform/Context.h"
 #include "platform/backend/GlProbe.h"
 #include "platform/backend/Window.h"
+#include "platform/driver/Canvas.h"
 #include "platform/driver/Gallery.h"
 #include "platform/driver/Options.h"
 #include "platform/driver/Script.h"
@@ -176,6 +177,8 @@ int runMain(int argc, const char* const* argv, const std::function<std::unique_p
     co.assetDir = assetDir;
     co.dataDir = o.dataDir.empty() ? KeyValueStore::defaultDir("Pimko", "pimko") : fs::path(o.dataDir);
     co.seed = o.seed ? *o.seed : (o.headless ? 1u : static_cast<std::uint32_t>(SDL_GetPerformanceCounter()));
+    // Before the context: its pictures hold textures of the screenshots' renderers.
+    CanvasPool canvases;
     Context ctx(co);
     if (window) {
         ctx.screenWidth = window->screenWidth();
@@ -232,7 +235,7 @@ int runMain(int argc, const char* const* argv, const std::function<std::unique_p
 
     app->start(ctx);
     if (o.headless) {
-        ScriptRunner runner(ctx, *app);
+        ScriptRunner runner(ctx, *app, canvases);
         return answers ? runner.interact(std::cin, answers) : runner.run(commands);
     }
     return window->run(ctx, o.quitAfterMs);

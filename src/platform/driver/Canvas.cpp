@@ -20,6 +20,13 @@ Canvas::~Canvas() {
     if (surface_) SDL_FreeSurface(surface_);
 }
 
+Canvas& CanvasPool::get(int w, int h) {
+    for (auto& c : canvases_)
+        if (c->width() == w && c->height() == h) return *c;
+    canvases_.push_back(std::make_unique<Canvas>(w, h));
+    return *canvases_.back();
+}
+
 void Canvas::clear(SDL_Color c) {
     SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_NONE);
     SDL_SetRenderDrawColor(sdl_, c.r, c.g, c.b, c.a);

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/display/Renderer.h"
 
@@ -33,6 +34,19 @@ private:
     SDL_Surface* surface_ = nullptr;
     SDL_Renderer* sdl_ = nullptr;
     std::unique_ptr<Renderer> renderer_;
+};
+
+// Canvases by size, each kept until the pool goes. A renderer frees the
+// textures drawn with it when it goes, while the pictures that hold them
+// live on in the display tree and the symbol cache and would free them
+// again, or draw a new renderer's texture that took the old one's memory:
+// the pool must outlive the context that holds those pictures.
+class CanvasPool {
+public:
+    Canvas& get(int w, int h);
+
+private:
+    std::vector<std::unique_ptr<Canvas>> canvases_;
 };
 
 // Clears to the backdrop colour and draws the stage.

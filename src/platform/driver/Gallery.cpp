@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <functional>
+#include <memory>
 
 #include "platform/Application.h"
 #include "platform/Context.h"
@@ -24,16 +26,27 @@ struct Entry {
 };
 
 // Draws one object at design scale onto a transparent picture of its size.
-SDL_Surface* drawPiece(DisplayObject& o) {
-    Rect b = o.boundsInParent();
-    if (b.empty()) return nullptr;
+// The object and whatever `done` lets go of must give up their textures
+// while the renderer they were drawn with is still there: it frees them
+// when it goes.
+SDL_Surface* drawPiece(std::shared_ptr<DisplayObject> o, const std::function<void()>& done) {
+    Rect b = o->boundsInParent();
+    if (b.empty()) {
+        done();
+        return nullptr;
+    }
     int w = std::max(1, static_cast<int>(std::ceil(b.w))), h = std::max(1, static_cast<int>(std::ceil(b.h)));
     Canvas cv(w, h);
-    if (!cv.ok()) return nullptr;
-    cv.clear(SDL_Color{0, 0, 0, 0});
-    o.render(cv.renderer(), Matrix{1, 0, 0, 1, -b.x, -b.y} * o.localMatrix(), 1.0);
-    SDL_RenderFlush(cv.renderer().sdl());
-    return SDL_ConvertSurfaceFormat(cv.surface(), SDL_PIXELFORMAT_ABGR8888, 0);
+    SDL_Surface* picture = nullptr;
+    if (cv.ok()) {
+        cv.clear(SDL_Color{0, 0, 0, 0});
+        o->render(cv.renderer(), Matrix{1, 0, 0, 1, -b.x, -b.y} * o->localMatrix(), 1.0);
+        SDL_RenderFlush(cv.renderer().sdl());
+        picture = SDL_ConvertSurfaceFormat(cv.surface(), SDL_PIXELFORMAT_ABGR8888, 0);
+    }
+    done();
+    o.reset();
+    return picture;
 }
 
 }  // namespace
@@ -53,18 +66,19 @@ int runGallery(Context& ctx, Application& app, const fs::path& dir) {
     for (const std::string& name : lib.names()) {
         int frames = lib.frameCount(name);
         for (int f = 1; f <= frames; ++f) {
-            auto bmp = Bitmap::fromSymbol(name, f);
-            entries.push_back({frames == 1 ? name : name + "-" + std::to_string(f), drawPiece(*bmp)});
-            lib.clearCache();
+            entries.push_back({frames == 1 ? name : name + "-" + std::to_string(f),
+                               drawPiece(Bitmap::fromSymbol(name, f), [&lib] { lib.clearCache(); })});
         }
     }
     for (auto& piece : app.galleryPieces()) {
         auto o = piece.make();
         if (!o) continue;
         ctx.stage().addChild(o);  // some pieces build themselves when on the stage
-        entries.push_back({piece.name, drawPiece(*o)});
-        ctx.stage().removeChild(o);
-        lib.clearCache();
+        DisplayObject* drawn = o.get();
+        entries.push_back({piece.name, drawPiece(std::move(o), [&ctx, &lib, drawn] {
+                               ctx.stage().removeChild(drawn);
+                               lib.clearCache();
+                           })});
     }
     int status = 0;
     for (auto& e : entries) {

@@ -197,7 +197,8 @@ std::optional<std::vector<Command>> parseScript(const std::string& text, std::st
     return readScript(in, error);
 }
 
-ScriptRunner::ScriptRunner(Context& ctx, Application& app) : ctx_(ctx), app_(app) {
+ScriptRunner::ScriptRunner(Context& ctx, Application& app, CanvasPool& canvases)
+    : ctx_(ctx), app_(app), canvases_(canvases) {
     auto previous = ctx_.onExitRequest;
     ctx_.onExitRequest = [this, previous] {
         if (endedAt_ < 0) endedAt_ = ctx_.scheduler().now();
@@ -208,9 +209,7 @@ ScriptRunner::ScriptRunner(Context& ctx, Application& app) : ctx_(ctx), app_(app
 ScriptRunner::~ScriptRunner() = default;
 
 Canvas& ScriptRunner::canvas() {
-    int w = ctx_.stage().stageWidth(), h = ctx_.stage().stageHeight();
-    if (!canvas_ || canvas_->width() != w || canvas_->height() != h) canvas_ = std::make_unique<Canvas>(w, h);
-    return *canvas_;
+    return canvases_.get(ctx_.stage().stageWidth(), ctx_.stage().stageHeight());
 }
 
 void ScriptRunner::advanceTo(std::int64_t target) {

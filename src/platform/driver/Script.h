@@ -12,6 +12,7 @@ namespace platform {
 class Context;
 class Application;
 class Canvas;
+class CanvasPool;
 
 // Bounds on what a script may ask: they keep a hostile or mistyped line from
 // hanging the run, overflowing a time or eating the memory.
@@ -48,7 +49,8 @@ LineRead readLine(std::istream& in, std::string& line, bool skipLongLine);
 // Runs parsed commands on virtual time against a started app.
 class ScriptRunner {
 public:
-    ScriptRunner(Context& ctx, Application& app);
+    // Screenshots draw on canvases of the pool, which outlives the context.
+    ScriptRunner(Context& ctx, Application& app, CanvasPool& canvases);
     ~ScriptRunner();
     // The exit status: 0 done (or the app ended itself), 3 a failed step
     // (message on stderr).
@@ -70,7 +72,7 @@ private:
 
     Context& ctx_;
     Application& app_;
-    std::unique_ptr<Canvas> canvas_;
+    CanvasPool& canvases_;
     std::int64_t endedAt_ = -1;
     bool active_ = true;
     bool compactDump_ = false;    // interactive answers are one line each
