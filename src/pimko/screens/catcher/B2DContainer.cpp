@@ -13,6 +13,7 @@
 #include "pimko/screens/catcher/IngredientsExport.h"
 #include "pimko/toolkit/utils/MathExtended.h"
 #include "pimko/toolkit/utils/Utilities.h"
+#include "pimko/toolkit/physics/WorldStep.h"
 #include "platform/Context.h"
 
 namespace pimko::catcher {
@@ -21,9 +22,6 @@ using platform::Context;
 namespace events = platform::events;
 
 namespace {
-constexpr float STEP = 1.0f / 30;
-constexpr int VELOCITY_ITERATIONS = 3;
-constexpr int POSITION_ITERATIONS = 5;
 constexpr int RELEASE_DELAY = 300;
 constexpr double PI = 3.14159265358979323846;
 }  // namespace
@@ -158,7 +156,7 @@ void B2DContainer::createNewIngredient() {
 void B2DContainer::update() {
     if (!world_) return;
     auto keep = shared_from_this();
-    world_->Step(STEP, VELOCITY_ITERATIONS, POSITION_ITERATIONS);
+    physics::stepWorld(*world_);
     if (ended) {
         // The game ended inside the step.
         destroyAllIngredients();

@@ -18,6 +18,7 @@
 #include "pimko/toolkit/utils/MathExtended.h"
 #include "pimko/toolkit/utils/Utilities.h"
 #include "pimko/utils/SfxMan.h"
+#include "pimko/toolkit/physics/WorldStep.h"
 #include "platform/Context.h"
 #include "platform/display/Bitmap.h"
 
@@ -28,9 +29,6 @@ using platform::Event;
 namespace events = platform::events;
 
 namespace {
-constexpr float STEP = 1.0f / 30;
-constexpr int VELOCITY_ITERATIONS = 3;
-constexpr int POSITION_ITERATIONS = 5;
 int cut(double v) { return static_cast<int>(std::trunc(v)); }
 float f(double v) { return static_cast<float>(v); }
 }  // namespace
@@ -163,7 +161,7 @@ void B2DContainer::scheduleToDestroy(std::shared_ptr<BitmapLetter> letter) {
 
 void B2DContainer::update() {
     if (!world) return;
-    world->Step(STEP, VELOCITY_ITERATIONS, POSITION_ITERATIONS);
+    physics::stepWorld(*world);
     world->ClearForces();
 
     // Pick-ups by overlap; the last letter ends the game.
