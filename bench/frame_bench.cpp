@@ -41,7 +41,7 @@ struct Scene {
             Texture* t = b->soleTexture();
             Rect r = b->globalMatrix().apply(b->localBounds());
             // The ideal copy: the texture at its own size on whole pixels.
-            raw.push_back(Raw{t->sdlTexture(canvas.renderer().sdl()),
+            raw.push_back(Raw{t->sdlTexture(canvas.renderer()),
                               SDL_FRect{std::round(float(r.x)), std::round(float(r.y)), float(t->pixelWidth()),
                                         float(t->pixelHeight())},
                               Uint8(b->alpha() * 255)});

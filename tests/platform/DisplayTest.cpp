@@ -908,6 +908,65 @@ TEST_F(Display, TextDrawsInkInsideItsBounds) {
     }
 }
 
+// The drawing surface remade (a new renderer) or the device losing textures:
+// a picture, a text, a cached container and a masked picture all show again,
+// drawn from their own pixels or symbol, never from the old renderer's texture.
+TEST_F(Display, EveryPictureShowsAgainAfterItsRendererGoesOrLosesTextures) {
+    enum Change { NewRenderer, NewRendererAfterDroppedPixels, TexturesLost, TargetsLost };
+    struct Case {
+        const char* what;
+        Change change;
+    } cases[] = {
+        {"a new renderer", NewRenderer},
+        {"a new renderer after the old one dropped the pixels", NewRendererAfterDroppedPixels},
+        {"the device lost every texture", TexturesLost},
+        {"the device lost its render targets", TargetsLost},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        stage().removeChildren();
+        auto red = Bitmap::fromSymbol("red");
+        red->setPosition(10, 10);
+        red->setScale(2);
+        auto cached = std::make_shared<Container>();
+        cached->addChild(filledRect(100, 10, 40, 40, 0x0000ff));
+        cached->setCacheAsBitmap(true);
+        auto masked = Bitmap::fromSymbol("white");
+        masked->setPosition(200, 10);
+        auto mask = filledRect(200, 10, 40, 40, 0xffffff);
+        stage().addChild(mask);
+        masked->setMask(mask);
+        auto text = std::make_shared<TextField>();
+        text->setFormat("Comfortaa-Bold", 40, 0xffffff);
+        text->setText("Ala");
+        text->setPosition(10, 120);
+        for (auto& o : std::vector<std::shared_ptr<DisplayObject>>{red, cached, masked, text}) stage().addChild(o);
+        auto check = [&](const char* when) {
+            SCOPED_TRACE(when);
+            canvas->draw(stage(), kBlack);
+            EXPECT_TRUE(near(canvas->at(30, 30), 255, 0, 0)) << "the picture: " << str(canvas->at(30, 30));
+            EXPECT_TRUE(near(canvas->at(120, 30), 0, 0, 255)) << "the cached container: " << str(canvas->at(120, 30));
+            EXPECT_TRUE(near(canvas->at(220, 30), 255, 255, 255)) << "the masked picture: " << str(canvas->at(220, 30));
+            int inked = 0;
+            for (int y = 120; y < 200; ++y)
+                for (int x = 10; x < 200; ++x) inked += canvas->at(x, y).r > 128;
+            EXPECT_GT(inked, 100) << "the text";
+        };
+        makeCanvas();
+        canvas->renderer->setDropsPixels(c.change == NewRendererAfterDroppedPixels);
+        check("first drawn");
+        if (c.change == TexturesLost) canvas->renderer->texturesLost();
+        if (c.change == TargetsLost) canvas->renderer->targetsLost();
+        if (c.change == NewRenderer || c.change == NewRendererAfterDroppedPixels) {
+            // Gone first: the new one may well take the old one's memory.
+            canvas.reset();
+            makeCanvas();
+        }
+        check("drawn again");
+        check("and once more");
+    }
+}
+
 TEST_F(Display, TextAlignsInsideItsBox) {
     struct Case {
         const char* align;

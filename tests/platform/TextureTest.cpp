@@ -96,9 +96,9 @@ TEST(TextureSurvey, DrawnInPiecesOrWithoutBlendingItLooksTheSame) {
                     SDL_Rect r{x, y, 20, 20};
                     SDL_RenderFillRect(sdl, &r);
                 }
-            SDL_Texture* tex = t->sdlTexture(sdl);
+            Renderer r(sdl);
+            SDL_Texture* tex = t->sdlTexture(r);
             if (way == 0) {
-                Renderer r(sdl);
                 r.drawTexture(*t, Matrix{1, 0, 0, 1, 30, 25}, c.alpha);
             } else {
                 SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
@@ -164,7 +164,7 @@ TEST(TexturePixels, DroppedPixelsKeepHitTestsAndTheDrawing) {
         // Another renderer cannot have it any more: nothing, not a stale texture.
         SDL_Surface* other = SDL_CreateRGBSurfaceWithFormat(0, 8, 8, 32, SDL_PIXELFORMAT_ARGB8888);
         SDL_Renderer* second = SDL_CreateSoftwareRenderer(other);
-        EXPECT_EQ(t->sdlTexture(second), nullptr) << c.what;
+        EXPECT_EQ(t->sdlTexture(Renderer(second)), nullptr) << c.what;
         t.reset();
         SDL_DestroyRenderer(second);
         SDL_FreeSurface(other);

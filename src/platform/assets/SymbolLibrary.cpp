@@ -101,7 +101,8 @@ std::shared_ptr<Texture> SymbolLibrary::raster(const std::string& name, int fram
     if (it != cache_.end()) {
         Entry& e = it->second;
         if (e.failed) return nullptr;
-        if (auto t = e.live.lock()) {
+        // One whose pixels went with a renderer that is gone is made again.
+        if (auto t = e.live.lock(); t && !t->lost()) {
             e.used = clock_;
             if (!e.kept) e.kept = t;
             trim();

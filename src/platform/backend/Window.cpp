@@ -233,8 +233,14 @@ int Window::run(Context& ctx, std::int64_t quitAfterMs) {
                     ev.window.event == SDL_WINDOWEVENT_RESTORED || ev.window.event == SDL_WINDOWEVENT_SHOWN)
                     pacer.redraw();
                 break;
+            // Pictures are made again from their pixels; caches drawn into
+            // targets are drawn again.
             case SDL_RENDER_TARGETS_RESET:
+                renderer.targetsLost();
+                pacer.redraw();
+                break;
             case SDL_RENDER_DEVICE_RESET:
+                renderer.texturesLost();
                 pacer.redraw();
                 break;
             case SDL_APP_WILLENTERBACKGROUND:

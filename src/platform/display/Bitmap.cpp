@@ -46,7 +46,7 @@ Texture* Bitmap::texture(double s, bool drawing) const {
     if (drawing) drawnScale_ = s;
     bool offSize = current_ && (std::lround(rect_.w * s) != current_->pixelWidth() ||
                                 std::lround(rect_.h * s) != current_->pixelHeight());
-    if (!current_ || s > rasterScale_ * 1.1 || s < rasterScale_ * 0.6 || (steady && offSize)) {
+    if (!current_ || current_->lost() || s > rasterScale_ * 1.1 || s < rasterScale_ * 0.6 || (steady && offSize)) {
         auto t = Context::current().symbols().raster(symbol_, frame_, s);
         if (t) {
             current_ = t;
@@ -69,6 +69,7 @@ void Bitmap::draw(Renderer& r, const Matrix& m, double alpha) {
     if (Texture* t = texture(std::max(m.scaleX(), m.scaleY()), true)) r.drawTexture(*t, m, alpha, smoothing);
 }
 
-Texture* Bitmap::soleTexture() { return current_ ? current_.get() : texture(rasterScale_ > 0 ? rasterScale_ : 1.0, false); }
+// At the scale it has, so the one it holds unless that one was lost.
+Texture* Bitmap::soleTexture() { return texture(rasterScale_ > 0 ? rasterScale_ : 1.0, false); }
 
 }  // namespace platform

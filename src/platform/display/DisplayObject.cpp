@@ -14,14 +14,10 @@
 namespace platform {
 
 struct DisplayObject::Cache {
-    SDL_Texture* tex = nullptr;
-    SDL_Renderer* owner = nullptr;
+    RendererTexture tex;
     int w = 0, h = 0;
     double sx = 0, sy = 0;
     Rect local;
-    ~Cache() {
-        if (tex) SDL_DestroyTexture(tex);
-    }
 };
 
 namespace {
@@ -208,20 +204,22 @@ SDL_Texture* DisplayObject::refreshCache(Renderer& r, const Matrix& m, Rect& loc
     double sx = m.scaleX(), sy = m.scaleY();
     if (!cache_) cache_ = std::make_unique<Cache>();
     Cache& c = *cache_;
-    bool stale = dirty_ || c.owner != r.sdl() || std::abs(c.sx - sx) > 1e-6 || std::abs(c.sy - sy) > 1e-6 ||
-                 c.local.x != lb.x || c.local.y != lb.y || c.local.w != lb.w || c.local.h != lb.h || !c.tex;
+    SDL_Texture* tex = c.tex.get(r);
+    bool stale = dirty_ || !tex || std::abs(c.sx - sx) > 1e-6 || std::abs(c.sy - sy) > 1e-6 ||
+                 c.local.x != lb.x || c.local.y != lb.y || c.local.w != lb.w || c.local.h != lb.h;
     if (stale) {
         int w = std::max(1, static_cast<int>(std::ceil(lb.w * sx)));
         int h = std::max(1, static_cast<int>(std::ceil(lb.h * sy)));
-        if (!c.tex || c.w != w || c.h != h || c.owner != r.sdl()) {
-            if (c.tex) SDL_DestroyTexture(c.tex);
-            c.tex = SDL_CreateTexture(r.sdl(), SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_TARGET, w, h);
-            if (!c.tex) return nullptr;
-            SDL_SetTextureBlendMode(c.tex, SDL_BLENDMODE_BLEND);
-            c.w = w, c.h = h, c.owner = r.sdl();
+        if (!tex || c.w != w || c.h != h) {
+            c.tex.reset();
+            tex = SDL_CreateTexture(r.sdl(), SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_TARGET, w, h);
+            if (!tex) return nullptr;
+            SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+            c.tex.set(r, tex, true);
+            c.w = w, c.h = h;
         }
         SDL_Texture* prev = SDL_GetRenderTarget(r.sdl());
-        SDL_SetRenderTarget(r.sdl(), c.tex);
+        SDL_SetRenderTarget(r.sdl(), tex);
         SDL_SetRenderDrawBlendMode(r.sdl(), SDL_BLENDMODE_NONE);
         SDL_SetRenderDrawColor(r.sdl(), 0, 0, 0, 0);
         SDL_RenderClear(r.sdl());
@@ -229,11 +227,11 @@ SDL_Texture* DisplayObject::refreshCache(Renderer& r, const Matrix& m, Rect& loc
         std::vector<Uint32> px;
         unpremultiplyTarget(r.sdl(), px, w, h);
         SDL_SetRenderTarget(r.sdl(), prev);
-        if (!px.empty()) SDL_UpdateTexture(c.tex, nullptr, px.data(), w * 4);
+        if (!px.empty()) SDL_UpdateTexture(tex, nullptr, px.data(), w * 4);
         c.sx = sx, c.sy = sy, c.local = lb;
     }
     local = c.local;
-    return c.tex;
+    return tex;
 }
 
 void DisplayObject::renderCached(Renderer& r, const Matrix& m, double alpha) {

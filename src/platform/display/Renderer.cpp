@@ -39,13 +39,37 @@ std::vector<Point> clipToRect(std::vector<Point> poly, const Rect& r) {
 
 }  // namespace
 
+SDL_Texture* RendererTexture::get(const Renderer& r) const {
+    return valid() && owner_.lock() == r.life() ? tex_ : nullptr;
+}
+
+bool RendererTexture::valid() const {
+    auto life = owner_.lock();
+    return tex_ && life && generation(*life) == generation_;
+}
+
+void RendererTexture::set(const Renderer& r, SDL_Texture* t, bool target) {
+    reset();
+    tex_ = t;
+    owner_ = r.life();
+    target_ = target;
+    generation_ = generation(*r.life());
+}
+
+void RendererTexture::reset() {
+    // A lost texture is still the renderer's to destroy; a gone renderer took it along.
+    if (auto life = owner_.lock(); tex_ && life) SDL_DestroyTexture(tex_);
+    tex_ = nullptr;
+    owner_.reset();
+}
+
 void Renderer::setScaleMode(SDL_Texture* t, bool smoothing) {
     bool linear = smoothing || quality_ != "low";
     SDL_SetTextureScaleMode(t, linear ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
 }
 
 SDL_Texture* Renderer::textureOf(Texture& t) {
-    SDL_Texture* s = t.sdlTexture(r_);
+    SDL_Texture* s = t.sdlTexture(*this);
     if (s && dropsPixels_) t.dropPixels();
     return s;
 }

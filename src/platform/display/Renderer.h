@@ -1,6 +1,7 @@
 #pragma once
 #include <SDL2/SDL.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,11 +11,27 @@ namespace platform {
 
 class Texture;
 
+// What textures made by a renderer hang on: it goes with the Renderer (which
+// goes before its SDL renderer, taking every texture with it), and each count
+// moves on when the device loses textures.
+struct RendererLife {
+    SDL_Renderer* sdl = nullptr;
+    unsigned textures = 0;  // every texture lost
+    unsigned targets = 0;   // render targets lost
+};
+
 // Thin layer over an SDL renderer: what the display tree needs to draw.
 class Renderer {
 public:
-    explicit Renderer(SDL_Renderer* r) : r_(r) {}
+    explicit Renderer(SDL_Renderer* r) : r_(r), life_(std::make_shared<RendererLife>(RendererLife{r})) {}
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
     SDL_Renderer* sdl() const { return r_; }
+    const std::shared_ptr<RendererLife>& life() const { return life_; }
+    // The device lost its textures (or only its render targets): they are
+    // made again on their next use.
+    void texturesLost() { ++life_->textures, ++life_->targets; }
+    void targetsLost() { ++life_->targets; }
 
     // "low" in the foreground, "medium" while inactive or a popup is up:
     // low samples smoothed pictures linearly and the rest nearest; medium
@@ -50,9 +67,37 @@ public:
 private:
     void setScaleMode(SDL_Texture* t, bool smoothing);
     SDL_Renderer* r_;
+    std::shared_ptr<RendererLife> life_;
     std::string quality_ = "low";
     long drawCalls_ = 0;
     bool dropsPixels_ = false;
+};
+
+// An SDL texture and the renderer that made it. It is handed out only to
+// that renderer, and only while it lives and has not lost it; it is destroyed
+// through that renderer alone, and forgotten once the renderer is gone (its
+// textures went with it).
+class RendererTexture {
+public:
+    RendererTexture() = default;
+    ~RendererTexture() { reset(); }
+    RendererTexture(const RendererTexture&) = delete;
+    RendererTexture& operator=(const RendererTexture&) = delete;
+
+    // The texture when it belongs to r and is still good; else null.
+    SDL_Texture* get(const Renderer& r) const;
+    // Null also when its renderer is gone or lost it.
+    bool valid() const;
+    // Takes a texture r made; a render target is lost with the targets too.
+    void set(const Renderer& r, SDL_Texture* t, bool target = false);
+    void reset();
+
+private:
+    unsigned generation(const RendererLife& l) const { return target_ ? l.targets : l.textures; }
+    SDL_Texture* tex_ = nullptr;
+    std::weak_ptr<RendererLife> owner_;
+    unsigned generation_ = 0;
+    bool target_ = false;
 };
 
 // Colour from 0xRRGGBB.

@@ -88,7 +88,7 @@ void TextField::draw(Renderer& r, const Matrix& m, double alpha) {
     if (text_.empty() || !Context::exists()) return;
     double scale = std::max(m.scaleX(), m.scaleY());
     int px = std::max(1, static_cast<int>(std::lround(size_ * scale)));
-    if (rasterStale_ || px != rasterPx_) {
+    if (rasterStale_ || px != rasterPx_ || (raster_ && raster_->lost())) {
         rasterStale_ = false;
         rasterPx_ = px;
         raster_.reset();

@@ -17,7 +17,7 @@ Texture::Texture(SDL_Surface* surface, Rect localRect) : surface_(surface), loca
 }
 
 void Texture::dropPixels() {
-    if (!surface_ || !tex_ || surface_->format->format != SDL_PIXELFORMAT_ARGB8888 || SDL_MUSTLOCK(surface_)) return;
+    if (!surface_ || !tex_.valid() || surface_->format->format != SDL_PIXELFORMAT_ARGB8888 || SDL_MUSTLOCK(surface_)) return;
     if (!opaque_) alpha_.resize(static_cast<std::size_t>(w_) * static_cast<std::size_t>(h_));
     for (int y = 0; y < h_ && !opaque_; ++y) {
         const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(surface_->pixels) + y * surface_->pitch);
@@ -73,20 +73,20 @@ void Texture::survey() {
 }
 
 Texture::~Texture() {
-    if (tex_) SDL_DestroyTexture(tex_);
+    tex_.reset();
     if (surface_) SDL_FreeSurface(surface_);
 }
 
-SDL_Texture* Texture::sdlTexture(SDL_Renderer* r) {
-    if (tex_ && texOwner_ == r) return tex_;
+SDL_Texture* Texture::sdlTexture(const Renderer& r) {
+    if (SDL_Texture* t = tex_.get(r)) return t;
     if (!surface_) return nullptr;
-    if (tex_) SDL_DestroyTexture(tex_);
-    tex_ = nullptr;
-    texOwner_ = r;
-    if (!surface_ || !r) return nullptr;
-    tex_ = SDL_CreateTextureFromSurface(r, surface_);
-    if (tex_) SDL_SetTextureBlendMode(tex_, SDL_BLENDMODE_BLEND);
-    return tex_;
+    tex_.reset();
+    if (!r.sdl()) return nullptr;
+    SDL_Texture* t = SDL_CreateTextureFromSurface(r.sdl(), surface_);
+    if (!t) return nullptr;
+    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+    tex_.set(r, t);
+    return t;
 }
 
 double Texture::alphaAt(double lx, double ly) const {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/display/Geometry.h"
+#include "platform/display/Renderer.h"
 
 namespace platform {
 
@@ -25,9 +26,13 @@ public:
     // Null once the pixels are dropped.
     SDL_Surface* surface() const { return surface_; }
 
-    // The texture for this renderer, created on first use. Once the pixels
-    // are dropped, only the renderer that has it gets one.
-    SDL_Texture* sdlTexture(SDL_Renderer* r);
+    // The texture for this renderer, created on first use and again when
+    // another renderer or a lost device had it. Once the pixels are dropped,
+    // only the renderer that has it gets one.
+    SDL_Texture* sdlTexture(const Renderer& r);
+    // The pixels are dropped and the renderer's copy is gone: it must be made
+    // again from its source.
+    bool lost() const { return !surface_ && !tex_.valid(); }
     // Frees the CPU copy of the pixels, keeping their opacity for hit tests:
     // for a renderer that never loses its textures and is the only one.
     void dropPixels();
@@ -52,8 +57,7 @@ private:
     bool sparse_ = false;
     std::vector<SDL_Rect> pieces_;
     Rect local_;
-    SDL_Texture* tex_ = nullptr;
-    SDL_Renderer* texOwner_ = nullptr;
+    RendererTexture tex_;
 };
 
 }  // namespace platform
