@@ -244,6 +244,30 @@ TEST(Driver, AnAssetThatCannotBeDecodedIsNamed) {
     }
 }
 
+// Each screenshot is the stage as it is then, whatever the sizes before it.
+TEST(Driver, ScreenshotsTakeTheStageSizeOfTheirMoment) {
+    std::string work = tempDir("shots");
+    struct Shot {
+        int w, h;
+    } shots[] = {{1280, 720}, {800, 480}, {2048, 1536}, {1024, 768}, {1280, 720}};
+    std::string script = "wait 9500\n";
+    for (std::size_t i = 0; i < std::size(shots); ++i)
+        script += "resize " + std::to_string(shots[i].w) + " " + std::to_string(shots[i].h) + "\nscreenshot " +
+                  work + "/shot-" + std::to_string(i) + ".png\n";
+    Outcome r = runPimko("--headless --script - --data-dir " + work, script);
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (std::size_t i = 0; i < std::size(shots); ++i) {
+        SCOPED_TRACE(i);
+        // A PNG's header gives its width and height at bytes 16 and 20, big-endian.
+        std::ifstream png(work + "/shot-" + std::to_string(i) + ".png", std::ios::binary);
+        std::array<unsigned char, 24> head{};
+        ASSERT_TRUE(png.read(reinterpret_cast<char*>(head.data()), head.size()));
+        auto be = [&](int at) { return head[at] << 24 | head[at + 1] << 16 | head[at + 2] << 8 | head[at + 3]; };
+        EXPECT_EQ(be(16), shots[i].w);
+        EXPECT_EQ(be(20), shots[i].h);
+    }
+}
+
 TEST(Driver, BackKeyEndsTheAppAndSkipsTheRest) {
     std::string data = tempDir("back");
     Outcome r = runPimko("--headless --script - --data-dir " + data, "wait 9400\nkey back\nfly away\n");

@@ -2,6 +2,8 @@
 
 #include <SDL2/SDL_image.h>
 
+#include <algorithm>
+
 #include "platform/display/Stage.h"
 
 namespace platform {
@@ -21,8 +23,18 @@ Canvas::~Canvas() {
 }
 
 Canvas& CanvasPool::get(int w, int h) {
-    for (auto& c : canvases_)
-        if (c->width() == w && c->height() == h) return *c;
+    // One that failed drew nothing, so nothing holds its textures.
+    if (!canvases_.empty() && !canvases_.back()->ok()) canvases_.pop_back();
+    if (!canvases_.empty()) {
+        Canvas& last = *canvases_.back();
+        if (last.width() >= w && last.height() >= h) return last;
+        // Half as large again, within the largest stage the driver takes.
+        auto grown = [](int need, int have) {
+            return need > have ? std::max(need, std::min(have + have / 2, 8192)) : have;
+        };
+        w = grown(w, last.width());
+        h = grown(h, last.height());
+    }
     canvases_.push_back(std::make_unique<Canvas>(w, h));
     return *canvases_.back();
 }
@@ -34,12 +46,19 @@ void Canvas::clear(SDL_Color c) {
 }
 
 bool Canvas::savePng(const std::filesystem::path& file, std::string* error) const {
+    return savePng(file, width(), height(), error);
+}
+
+bool Canvas::savePng(const std::filesystem::path& file, int w, int h, std::string* error) const {
     SDL_RenderFlush(sdl_);
-    if (IMG_SavePNG(surface_, file.c_str()) != 0) {
-        if (error) *error = IMG_GetError();
-        return false;
-    }
-    return true;
+    w = std::clamp(w, 1, width());
+    h = std::clamp(h, 1, height());
+    SDL_Surface* corner = SDL_CreateRGBSurfaceWithFormatFrom(surface_->pixels, w, h, 32, surface_->pitch,
+                                                             surface_->format->format);
+    const bool saved = corner && IMG_SavePNG(corner, file.c_str()) == 0;
+    if (!saved && error) *error = corner ? IMG_GetError() : SDL_GetError();
+    if (corner) SDL_FreeSurface(corner);
+    return saved;
 }
 
 void renderStage(Stage& stage, Renderer& r) {

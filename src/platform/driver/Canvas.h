@@ -27,8 +27,10 @@ public:
     Renderer& renderer() { return *renderer_; }
 
     void clear(SDL_Color c);
-    // Writes the surface as a PNG; false with the reason in *error.
+    // Writes the surface, or its w x h top left corner, as a PNG; false
+    // with the reason in *error.
     bool savePng(const std::filesystem::path& file, std::string* error) const;
+    bool savePng(const std::filesystem::path& file, int w, int h, std::string* error) const;
 
 private:
     SDL_Surface* surface_ = nullptr;
@@ -36,13 +38,17 @@ private:
     std::unique_ptr<Renderer> renderer_;
 };
 
-// Canvases by size, each kept until the pool goes. A renderer frees the
-// textures drawn with it when it goes, while the pictures that hold them
-// live on in the display tree and the symbol cache and would free them
-// again, or draw a new renderer's texture that took the old one's memory:
-// the pool must outlive the context that holds those pictures.
+// The canvases of a run's screenshots, kept until the pool goes. A renderer
+// frees the textures drawn with it when it goes, while the pictures that
+// hold them live on in the display tree and the symbol cache and would free
+// them again, or draw a new renderer's texture that took the old one's
+// memory: the pool must outlive the context that holds those pictures. A
+// smaller stage draws in the corner of the canvas there is; a larger one
+// needs a new canvas, half as large again at least, so a run of growing
+// stages keeps only a few.
 class CanvasPool {
 public:
+    // A canvas of at least w x h.
     Canvas& get(int w, int h);
 
 private:

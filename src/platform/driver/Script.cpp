@@ -341,7 +341,7 @@ bool ScriptRunner::step(const Command& cmd, std::string& error) {
         }
         renderStage(stage, cv.renderer());
         std::string why;
-        if (!cv.savePng(w[1], &why)) {
+        if (!cv.savePng(w[1], stage.stageWidth(), stage.stageHeight(), &why)) {
             error = "screenshot: cannot write " + w[1] + ": " + why;
             return false;
         }
