@@ -30,7 +30,8 @@ struct Game {
         while (static_cast<int>(b2d.ingredients.size()) < b2d.howManyOnStage) b2d.createNewIngredient();
         int k = 0;
         for (auto& i : b2d.ingredients) {
-            i->body->SetTransform(i->body->GetPosition() + b2Vec2(0, -0.8f * static_cast<float>(k++ % 6)), 0.3f * k);
+            i->body->SetTransform(i->body->GetPosition() + b2Vec2(0, -0.8f * static_cast<float>(k % 6)), 0.3f * (k + 1));
+            ++k;
             i->body->SetAngularVelocity(0.5f);
         }
         a.frame();

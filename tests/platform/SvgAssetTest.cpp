@@ -309,4 +309,23 @@ TEST(SvgAssetTest, SymbolLoaderRefusesAFileTheRasteriserWouldReadPast) {
     fs::remove_all(dir);
 }
 
+// A clip that lost a frame in its middle is named, not shortened silently;
+// one that lost its first frame is missing as a whole.
+TEST(SvgAssetTest, AClipWithAGapInItsFramesIsNamed) {
+    const fs::path dir = fs::temp_directory_path() / ("pimko-gap-" + std::to_string(::getpid()));
+    fs::create_directories(dir / "symbols");
+    const std::string good = doc(kSquare);
+    for (const char* file : {"whole-1.svg", "whole-2.svg", "whole-3.svg", "gap-1.svg", "gap-2.svg", "gap-4.svg",
+                             "headless-2.svg", "single.svg", "single-7.svg"})
+        std::ofstream(dir / "symbols" / file, std::ios::binary) << good;
+
+    platform::SymbolLibrary lib(dir);
+    const auto missing = lib.missing({"whole", "gap", "headless", "single"});
+    ASSERT_EQ(missing.size(), 2u) << joined(missing);
+    EXPECT_NE(missing[0].find("gap (frame 3 of 4 missing"), std::string::npos) << missing[0];
+    EXPECT_NE(missing[0].find((dir / "symbols" / "gap-3.svg").string()), std::string::npos) << missing[0];
+    EXPECT_NE(missing[1].find("headless (looked for"), std::string::npos) << missing[1];
+    fs::remove_all(dir);
+}
+
 }  // namespace

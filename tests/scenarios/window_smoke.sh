@@ -45,11 +45,15 @@ xvfb-run -a -s "-screen 0 1920x1080x24" bash -c "
   xdotool key Escape
   wait \$pid || true
   SDL_DISKAUDIOFILE='$WORK/audio-window.raw' '$BIN' --window --size 800x480 --data-dir '$WORK/data' \\
-    --quit-after 2000 2>'$WORK/stderr-window' &
+    --quit-after 30000 2>'$WORK/stderr-window' &
   pid=\$!
   for i in \$(seq 100); do id=\$(xdotool search --name '^Pimko\$' | head -1) && break; sleep 0.1; done
   expect \$id 800x480+560+300 || status=1
-  wait \$pid || true
+  # A closed terminal ends the game as closing its window does, not by a kill.
+  for i in \$(seq 100); do grep -q 'first frame drawn' '$WORK/stderr-window' && break; sleep 0.1; done
+  kill -HUP \$pid
+  hup=0; wait \$pid || hup=\$?
+  [ \$hup -eq 0 ] || { echo \"SIGHUP: exit status \$hup\"; status=1; }
   exit \$status
 " > "$WORK/xvfb.log" 2>&1 || { cat "$WORK/xvfb.log" "$WORK/stderr"; exit 1; }
 grep -q "Icon (128 x 128)" "$WORK/icon.txt" || { echo "no window icon"; cat "$WORK/icon.txt"; exit 1; }

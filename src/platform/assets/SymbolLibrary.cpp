@@ -3,9 +3,11 @@
 #include <SDL2/SDL_image.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -192,16 +194,38 @@ std::vector<std::string> SymbolLibrary::names() const {
 }
 
 std::vector<std::string> SymbolLibrary::missing(const std::vector<std::string>& names) const {
+    // The highest frame number on disk for each clip: a clip counts its
+    // frames up to the first gap, so a lost middle frame would otherwise
+    // shorten it without a word.
+    std::map<std::string, int> lastOnDisk;
+    std::error_code ec;
+    for (fs::directory_iterator it(symbolDir(), ec), end; !ec && it != end; it.increment(ec)) {
+        if (it->path().extension() != ".svg") continue;
+        const std::string stem = it->path().stem().string();
+        const auto dash = stem.rfind('-');
+        if (dash == std::string::npos || dash + 1 == stem.size() || stem.size() - dash > 6) continue;
+        if (!std::all_of(stem.begin() + dash + 1, stem.end(), [](unsigned char c) { return std::isdigit(c); }))
+            continue;
+        int& last = lastOnDisk[stem.substr(0, dash)];
+        last = std::max(last, std::stoi(stem.substr(dash + 1)));
+    }
     std::vector<std::string> out;
     for (auto& n : names) {
-        if (!has(n))
+        if (!has(n)) {
             out.push_back(n + " (looked for " + file(n, 0).string() + " and " + file(n, 1).string() + ")");
-        else
-            for (int f = 1; f <= frameCount(n); ++f)
-                if (const Source& s = source(n, f); !s.ok) {
-                    out.push_back(n + " (" + s.fault + ")");
-                    break;
-                }
+            continue;
+        }
+        if (auto it = lastOnDisk.find(n); it != lastOnDisk.end() && !fs::exists(file(n, 0)) &&
+                                          it->second > frameCount(n)) {
+            out.push_back(n + " (frame " + std::to_string(frameCount(n) + 1) + " of " + std::to_string(it->second) +
+                          " missing: looked for " + file(n, frameCount(n) + 1).string() + ")");
+            continue;
+        }
+        for (int f = 1; f <= frameCount(n); ++f)
+            if (const Source& s = source(n, f); !s.ok) {
+                out.push_back(n + " (" + s.fault + ")");
+                break;
+            }
     }
     return out;
 }

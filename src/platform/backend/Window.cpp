@@ -3,6 +3,7 @@
 #include <SDL2/SDL_image.h>
 
 #include <cctype>
+#include <csignal>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -42,7 +43,20 @@ bool isSoftwareGl(const std::string& glRenderer) {
     return false;
 }
 
+namespace {
+// A closed terminal (SIGHUP) ends the game the way closing its window does,
+// so the progress being played is stored; SDL turns SIGINT and SIGTERM into
+// a quit event itself.
+volatile std::sig_atomic_t hangup = 0;
+extern "C" void onHangup(int) { hangup = 1; }
+
+}  // namespace
+
 bool Window::openWindow(const Options& o, std::string* error) {
+    struct sigaction hup {};
+    hup.sa_handler = onHangup;
+    sigemptyset(&hup.sa_mask);
+    sigaction(SIGHUP, &hup, nullptr);
     Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_RESIZABLE;
     // A children's game takes the whole screen unless asked for a window. The
     // window is made at the display's size too, so that it covers the screen
@@ -258,6 +272,12 @@ int Window::run(Context& ctx, std::int64_t quitAfterMs) {
     while (running && !ctx.exitRequested()) {
         SDL_Event ev;
         while (SDL_PollEvent(&ev)) handle(ev);
+        if (hangup) {
+            hangup = 0;
+            SDL_Event quit{};
+            quit.type = SDL_QUIT;
+            handle(quit);
+        }
         Uint64 now = SDL_GetTicks64();
         // A long stall (a debugger, a suspended laptop) is not played back in one go.
         std::int64_t elapsed = std::min<std::int64_t>(static_cast<std::int64_t>(now - last), 250);
