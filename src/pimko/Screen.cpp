@@ -5,6 +5,7 @@
 
 #include "pimko/Config.h"
 #include "pimko/PimkoMain.h"
+#include "pimko/layout/Popup.h"
 #include "pimko/toolkit/mobile/HistoryManager.h"
 #include "pimko/utils/SfxMan.h"
 #include "platform/Context.h"
@@ -60,6 +61,42 @@ void GameScreen::leaveForHome() {
         m->history->back();
     else
         m->navigate("home", false);
+}
+
+void GameScreen::showOutro(const std::optional<std::string>& text, std::shared_ptr<platform::DisplayObject> content,
+                           Callback closed) {
+    PimkoMain* m = main();
+    if (!m || !m->popup) return;
+    const unsigned ticket = ++outro_;
+    outroOpen_ = true;
+    std::weak_ptr<platform::DisplayObject> weak = weak_from_this();
+    std::weak_ptr<platform::DisplayObject> popup = m->popup;
+    auto current = [weak, ticket]() -> GameScreen* {
+        auto self = std::static_pointer_cast<GameScreen>(weak.lock());
+        return self && self->outro_ == ticket ? self.get() : nullptr;
+    };
+    m->popup->show(
+        text,
+        [current, closed] {
+            GameScreen* self = current();
+            if (!self) return;
+            self->outroOpen_ = false;
+            if (closed) closed();
+        },
+        std::move(content),
+        [current, popup] {
+            // Left while the panel came in: it goes again at once.
+            if (!current())
+                if (auto p = std::static_pointer_cast<Popup>(popup.lock())) p->hide();
+        });
+}
+
+void GameScreen::dropOutro() {
+    ++outro_;
+    if (!outroOpen_) return;
+    outroOpen_ = false;
+    // Open: it closes now; still coming in: its start hook closes it.
+    if (PimkoMain* m = main(); m && m->popup) m->popup->hide();
 }
 
 void Screen::hardShow() {

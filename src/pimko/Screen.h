@@ -1,5 +1,7 @@
 #pragma once
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -57,6 +59,16 @@ protected:
     // The exit button: back home through the history, or straight home
     // when a back press during the way in has used up its entry.
     void leaveForHome();
+    // The closing popup of a scored game; `closed` runs when the child
+    // closes it. Left under the popup (the back key), the screen takes the
+    // popup with it: dropOutro, called on the way out.
+    void showOutro(const std::optional<std::string>& text, std::shared_ptr<platform::DisplayObject> content,
+                   Callback closed);
+    void dropOutro();
+
+private:
+    unsigned outro_ = 0;
+    bool outroOpen_ = false;
 };
 
 // One row of a game's point scale: a score percentage from min to max adds `add`.

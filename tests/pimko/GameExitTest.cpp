@@ -5,6 +5,8 @@
 
 #include "WholeApp.h"
 #include "pimko/Screen.h"
+#include "pimko/layout/Popup.h"
+#include "pimko/utils/Storage.h"
 #include "pimko/toolkit/mobile/HistoryManager.h"
 
 namespace {
@@ -46,6 +48,37 @@ TEST_F(GameExit, TheExitButtonLeadsHomeAfterABackPressOnTheWayIn) {
         EXPECT_EQ(main().currentScreen()->name, "home_screen");
         EXPECT_EQ(screen->state(), "hidden");
     }
+}
+
+// The back key under a game's closing popup: home comes with no popup left
+// over it, whether the popup was up or still coming in, and the game's
+// progress was added once.
+TEST_F(GameExit, TheBackKeyUnderTheClosingPopupTakesThePopupAlong) {
+    for (const char* name : {"catcher", "memory", "jumper"})
+        for (int after : {0, 200, 2500}) {
+            SCOPED_TRACE(std::string(name) + ", back " + std::to_string(after) + " ms after the end");
+            ended_ = false;
+            start(1280, 720, "2026-12-23T12:00:00");
+            waitUntil(kHomeShown);
+            main().navigate(name);
+            auto screen = std::dynamic_pointer_cast<pimko::GameScreen>(game(name));
+            ASSERT_TRUE(screen);
+            ASSERT_TRUE(untilState(*screen, "running", 15000));
+            const double before = pimko::Storage::progress(name);
+            screen->endGame(true);
+            wait(after);
+            ctx_->stage().keyDown("back");
+            wait(3000);
+            EXPECT_FALSE(ended_);
+            ASSERT_TRUE(main().currentScreen());
+            EXPECT_EQ(main().currentScreen()->name, "home_screen");
+            EXPECT_FALSE(main().popup->visible());
+            EXPECT_NEAR(pimko::Storage::progress(name) - before, 0.02, 1e-9);
+            // The home screen's own popups still open afterwards.
+            main().popup->show(std::string("x"));
+            wait(1500);
+            EXPECT_TRUE(main().popup->visible());
+        }
 }
 
 }  // namespace

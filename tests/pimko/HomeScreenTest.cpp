@@ -346,7 +346,9 @@ TEST_F(Home, NothingImportantLeavesTheStageOrCoversTheButtons) {
             auto& character = clock[11] == '1' ? static_cast<pimko::Pimko&>(*h.pimko_day)
                                                : static_cast<pimko::Pimko&>(*h.pimko_night);
             // Up to 20:9: at 21:9 the characters' boxes reach a little above the stage.
-            if (s.w * 9 <= s.h * 20) EXPECT_TRUE(onStage(character));
+            if (s.w * 9 <= s.h * 20) {
+                EXPECT_TRUE(onStage(character));
+            }
             // The character stands above the row.
             EXPECT_LE(character.y(), buttons.y + 1);
             auto overlap = [](const platform::Rect& a, const platform::Rect& b) {

@@ -155,16 +155,16 @@ void CatcherScreen::endGame(bool score, bool won) {
     if (score) {
         m->addPoints(game_name, progressIncrement(scored, maxPoints, CookConfig::pointScale));
         std::weak_ptr<platform::DisplayObject> weak = m->weak_from_this();
-        if (m->popup)
-            m->popup->show(Config::GAME_FINISHED_TEXT, [weak] {
-                if (auto app = std::static_pointer_cast<PimkoMain>(weak.lock())) app->navigate("home");
-            });
+        showOutro(Config::GAME_FINISHED_TEXT, nullptr, [weak] {
+            if (auto app = std::static_pointer_cast<PimkoMain>(weak.lock())) app->navigate("home");
+        });
     } else {
         leaveForHome();
     }
 }
 
 void CatcherScreen::hide(Callback after, Callback before) {
+    dropOutro();
     if (state_ == State::running || state_ == State::paused)
         stopGame();
     else if (state_ == State::intro)

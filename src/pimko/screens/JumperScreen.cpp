@@ -136,13 +136,9 @@ void JumperScreen::endGame(bool scored, bool) {
     if (scored) {
         m->addPoints(game_name, progressIncrement(points, maxPoints, JumperConfig::pointScale));
         std::weak_ptr<platform::DisplayObject> weak = weak_from_this();
-        if (m->popup)
-            m->popup->show(
-                std::nullopt,
-                [weak] {
-                    if (auto self = std::static_pointer_cast<JumperScreen>(weak.lock())) self->afterPopupHideOutro();
-                },
-                platform::Bitmap::fromSymbol("jumper_popup_content_out"));
+        showOutro(std::nullopt, platform::Bitmap::fromSymbol("jumper_popup_content_out"), [weak] {
+            if (auto self = std::static_pointer_cast<JumperScreen>(weak.lock())) self->afterPopupHideOutro();
+        });
     } else {
         leaveForHome();
     }
@@ -158,6 +154,7 @@ void JumperScreen::exitGame() {
 
 void JumperScreen::hide(Callback after, Callback before) {
     showing_ = false;
+    dropOutro();
     cancelIntro();
     if (running_) {
         running_ = false;

@@ -124,9 +124,9 @@ void MemoryScreen::endGame(bool score, bool won) {
     if (score) {
         const double amount = progressIncrement(points, maxPoints, memory::MemoryConfig::pointScale);
         if (m) m->addPoints(game_name, amount);
-        if (m && m->popup) {
+        if (m) {
             std::weak_ptr<platform::DisplayObject> app = m->weak_from_this();
-            m->popup->show(Config::GAME_FINISHED_TEXT, [app] {
+            showOutro(Config::GAME_FINISHED_TEXT, nullptr, [app] {
                 if (auto a = app.lock()) static_cast<PimkoMain*>(a.get())->navigate("home");
             });
         }
@@ -147,6 +147,7 @@ void MemoryScreen::pause(bool suspend) {
 }
 
 void MemoryScreen::hide(Callback after, Callback before) {
+    dropOutro();
     // Left by the back key: the game stops as the exit button stops it, but
     // without going back again; an intro still counting closes and starts nothing.
     if (state_ == State::running || state_ == State::paused) {
