@@ -3,6 +3,7 @@
 #include "pimko/screens/catcher/Bowl.h"
 
 #include <cmath>
+#include <numbers>
 
 #include "pimko/Config.h"
 #include "pimko/screens/CatcherScreen.h"
@@ -23,7 +24,6 @@ namespace events = platform::events;
 
 namespace {
 constexpr int RELEASE_DELAY = 300;
-constexpr double PI = 3.14159265358979323846;
 }  // namespace
 
 B2DContainer::B2DContainer() {
@@ -170,7 +170,7 @@ void B2DContainer::update() {
             auto hold = ingredient->shared_from_this();
             const b2Vec2 p = b->GetPosition();
             ingredient->setPosition(p.x * PIXELS, p.y * PIXELS);
-            ingredient->setRotation(b->GetAngle() * 180 / PI);
+            ingredient->setRotation(b->GetAngle() * 180 / std::numbers::pi);
             if (ingredient->pushdown) {
                 const float size = std::trunc(8 * b->GetMass());
                 b->ApplyLinearImpulse(b2Vec2(size * static_cast<float>(ingredient->pushside), size),

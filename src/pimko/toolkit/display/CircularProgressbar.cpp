@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <nlohmann/json.hpp>
+#include <numbers>
 
 #include "pimko/toolkit/utils/MathExtended.h"
 #include "platform/Context.h"
@@ -16,7 +17,6 @@ namespace events = platform::events;
 
 namespace {
 constexpr int PIE_SIDES = 6;
-constexpr double PI = 3.14159265358979323846;
 }  // namespace
 
 CircularProgressbar::CircularProgressbar() : canvas(std::make_shared<platform::Shape>()) {
@@ -115,18 +115,18 @@ void CircularProgressbar::drawPie(double fraction) {
     const int n = std::max(PIE_SIDES, 3);
     // The sides just touch the circle, so the wedge covers the whole ring.
     const double radius = circle_options.radius.value_or(0);
-    const double R = radius / std::cos(PI / n);
+    const double R = radius / std::cos(std::numbers::pi / n);
     const double rotation = circle_options.rotation;
     g.moveTo(0, 0);
     fraction = MathExtended::clampFraction(fraction);
     const double steps = fraction * n;
     const int k = static_cast<int>(std::floor(steps));
     for (int i = 0; i <= k; ++i) {
-        const double a = rotation + 2 * PI * i / n;
+        const double a = rotation + 2 * std::numbers::pi * i / n;
         g.lineTo(R * std::cos(a), R * std::sin(a));
     }
     if (steps != k) {
-        const double a = rotation + 2 * PI * fraction;
+        const double a = rotation + 2 * std::numbers::pi * fraction;
         g.lineTo(R * std::cos(a), R * std::sin(a));
     }
     g.endFill();
