@@ -154,8 +154,6 @@ TEST_F(StorageTest, HostileEntriesAreHeldToTheirRanges) {
          {{"catcher", 0}, {"tickler", 0}, {"jumper", 0.5}, {"memory", 0}, {kStamp, "now"}}, false},
         {"top level not an object", "[0.5, 0.5]",
          {{"catcher", 0}, {"tickler", 0}, {"jumper", 0}, {"memory", 0}, {kStamp, "now"}}, true},
-        {"a number beyond double range", R"({"catcher":1e400})",
-         {{"catcher", 0}, {"tickler", 0}, {"jumper", 0}, {"memory", 0}, {kStamp, "now"}}, true},
         {"NaN is not JSON", R"({"catcher":NaN})",
          {{"catcher", 0}, {"tickler", 0}, {"jumper", 0}, {"memory", 0}, {kStamp, "now"}}, true},
     };
@@ -174,6 +172,41 @@ TEST_F(StorageTest, HostileEntriesAreHeldToTheirRanges) {
         }
         Storage::release();
         fs::remove(file());
+    }
+}
+
+// A number too large for a double in one entry costs that entry alone: it is
+// out of range like 5 or -5, and every other entry keeps its value.
+TEST_F(StorageTest, ANumberBeyondADoubleIsClampedAndTheOthersKept) {
+    const json kept = {{"catcher", 0.25}, {"tickler", 0.5}, {"jumper", 0.5}, {"memory", 0.75}};
+    for (const std::string& key : {kGames[0], kGames[1], kGames[2], kGames[3], kStamp}) {
+        for (const char* number : {"1e400", "-1e400"}) {
+            SCOPED_TRACE(key + ": " + number);
+            const bool positive = number[0] != '-';
+            json record = kept;
+            record[kStamp] = static_cast<double>(now());
+            std::string text = record.dump();
+            const std::string field = "\"" + key + "\":";
+            const std::size_t at = text.find(field) + field.size();
+            text.replace(at, text.find_first_of(",}", at) - at, number);
+            writeText(text);
+            restart();
+            json expected = kept;
+            if (key != kStamp) expected[key] = positive ? 1.0 : 0.0;
+            // A stamp in the far future is a clock set back: no fade. Far in the
+            // past (held as 0), the meter has long faded.
+            if (key == kStamp && !positive) expected["tickler"] = 0.0;
+            const json onDisk = stored();
+            for (const auto& [k, v] : expected.items()) {
+                EXPECT_EQ(Storage::_get(k), v) << k;
+                EXPECT_EQ(onDisk.value(k, json()), v) << k;
+            }
+            EXPECT_EQ(onDisk.value(kStamp, -1.0), static_cast<double>(now()));
+            ASSERT_EQ(Storage::warnings().size(), 1u);
+            EXPECT_NE(Storage::warnings()[0].find("too large"), std::string::npos) << Storage::warnings()[0];
+            for (const auto& e : fs::directory_iterator(dir))
+                EXPECT_EQ(e.path().filename(), file().filename()) << "set aside: " << e.path();
+        }
     }
 }
 

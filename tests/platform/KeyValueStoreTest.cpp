@@ -14,6 +14,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <optional>
 #include <random>
 #include <regex>
@@ -187,6 +188,63 @@ INSTANTIATE_TEST_SUITE_P(
                     AcceptedFile{"NestedToTheLimit", nestedObjects(KeyValueStore::kMaxDepth)}),
     [](const testing::TestParamInfo<AcceptedFile>& info) { return std::string(info.param.name); });
 
+// A number too large for a double cannot be held, but the rest of the record
+// can: the number reads as the largest double of its sign, one warning says so.
+TEST_F(KeyValueStoreTest, NumbersBeyondADoubleAreCappedAndTheRestKept) {
+    const double big = std::numeric_limits<double>::max();
+    struct Row {
+        const char* what;
+        std::string text;
+        json expected;
+        int warnings;
+    };
+    const Row rows[] = {
+        {"1e400", R"({"catcher":1e400,"memory":0.5})", {{"catcher", big}, {"memory", 0.5}}, 1},
+        {"-1e400", R"({"catcher":-1e400,"memory":0.5})", {{"catcher", -big}, {"memory", 0.5}}, 1},
+        {"capital E, plus sign, fraction", R"({"a":12.5E+399,"b":1})", {{"a", big}, {"b", 1}}, 1},
+        {"400 digits", "{\"a\":1" + std::string(400, '0') + ",\"b\":2}", {{"a", big}, {"b", 2}}, 1},
+        {"an exponent past any integer", R"({"a":1e99999999999999999999999,"b":true})", {{"a", big}, {"b", true}}, 1},
+        {"nested and in an array", R"({"a":{"b":[1,-1e400,3]},"c":"1e400"})",
+         {{"a", {{"b", {1, -big, 3}}}}, {"c", "1e400"}}, 1},
+        {"two of them", R"({"a":1e400,"b":-2e500,"c":0.25})", {{"a", big}, {"b", -big}, {"c", 0.25}}, 1},
+        {"a tiny one is 0 and no fault", R"({"a":1e-400,"b":0.000e999})", {{"a", 0.0}, {"b", 0.0}}, 0},
+        {"a string that looks like one", R"({"a\"1e400":"x\\\"1e400","b":1})", {{"a\"1e400", "x\\\"1e400"}, {"b", 1}}, 0},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        const fs::path record = dir_ / "progress.json";
+        writeBytes(record, r.text);
+        std::vector<std::string> warnings;
+        testing::internal::CaptureStderr();
+        auto store = KeyValueStore::open(dir_, "progress", &warnings);
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(store->data(), r.expected);
+        ASSERT_EQ(static_cast<int>(warnings.size()), r.warnings) << testing::PrintToString(warnings);
+        if (r.warnings) {
+            EXPECT_NE(warnings[0].find("too large"), std::string::npos) << warnings[0];
+        }
+        EXPECT_EQ(listDir(dir_), Names{"progress.json"}) << "nothing is set aside";
+        EXPECT_EQ(readBytes(record), r.text) << "opening alone must not write";
+        ASSERT_TRUE(store->flush());
+        EXPECT_EQ(KeyValueStore::open(dir_, "progress")->data(), r.expected) << "saved as read";
+        fs::remove(record);
+    }
+}
+
+// A file that is broken besides still goes aside.
+TEST_F(KeyValueStoreTest, ACappedNumberDoesNotMendABrokenFile) {
+    const fs::path record = dir_ / "progress.json";
+    writeBytes(record, R"({"a":1e400,"b":})");
+    std::vector<std::string> warnings;
+    testing::internal::CaptureStderr();
+    auto store = KeyValueStore::open(dir_, "progress", &warnings);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(store->data(), json::object());
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("not valid JSON"), std::string::npos) << warnings[0];
+    EXPECT_FALSE(fs::exists(record));
+}
+
 // ---------------------------------------------------------------- unreadable records
 
 struct BadFile {
@@ -245,7 +303,6 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"NaN", R"({"catcher": NaN})", "not valid JSON"},
         BadFile{"TwoValues", "{} {}", "not valid JSON"},
         BadFile{"InvalidUtf8", "{\"name\": \"\xFF\xFE\"}", "not valid JSON"},
-        BadFile{"NumberOverflow", R"({"catcher": 1e999})", "number out of range"},
         BadFile{"TopLevelArray", "[0.5, 1]", "array"},
         BadFile{"TopLevelNumber", "0.5", "number"},
         BadFile{"TopLevelString", "\"catcher\"", "string"},

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cfloat>
+#include <charconv>
 #include <cstdio>  // renameat2
 #include <cstdlib>
 #include <ctime>
@@ -50,9 +52,95 @@ struct Loaded {
     State state = State::Missing;
     json value;
     std::string reason;
+    std::string note;  // read, with something to say (a number beyond range)
 };
 
-Loaded bad(std::string reason) { return {Loaded::State::Bad, json(), std::move(reason)}; }
+bool digit(char c) { return c >= '0' && c <= '9'; }
+
+// True when `token` is a JSON number too large in magnitude for a double
+// (1e400, -1e400, 400 digits): the parser refuses those and with them the
+// whole record. A tiny one (1e-400) reads as 0 and is no fault.
+bool beyondDouble(std::string_view token) {
+    std::size_t i = token.empty() || token[0] != '-' ? 0 : 1;
+    const std::size_t intStart = i;
+    while (i < token.size() && digit(token[i])) ++i;
+    const std::string_view intPart = token.substr(intStart, i - intStart);
+    if (intPart.empty() || (intPart.size() > 1 && intPart[0] == '0')) return false;
+    std::string_view frac;
+    if (i < token.size() && token[i] == '.') {
+        const std::size_t start = ++i;
+        while (i < token.size() && digit(token[i])) ++i;
+        frac = token.substr(start, i - start);
+        if (frac.empty()) return false;
+    }
+    long long exp = 0;
+    if (i < token.size() && (token[i] == 'e' || token[i] == 'E')) {
+        ++i;
+        bool negative = false;
+        if (i < token.size() && (token[i] == '+' || token[i] == '-')) negative = token[i++] == '-';
+        const std::size_t start = i;
+        for (; i < token.size() && digit(token[i]); ++i) exp = std::min(exp * 10 + (token[i] - '0'), 1'000'000'000LL);
+        if (i == start) return false;
+        if (negative) exp = -exp;
+    }
+    if (i != token.size()) return false;
+    double value = 0;
+    const auto [end, ec] = std::from_chars(token.data(), token.data() + token.size(), value);
+    if (ec != std::errc::result_out_of_range) return false;
+    // Out of range either way: too large when it is 1 or more.
+    const std::size_t lead = intPart.find_first_not_of('0');
+    long long digitsBeforePoint = 0;
+    if (lead != std::string_view::npos) {
+        digitsBeforePoint = static_cast<long long>(intPart.size() - lead);
+    } else {
+        const std::size_t nz = frac.find_first_not_of('0');
+        if (nz == std::string_view::npos) return false;
+        digitsBeforePoint = -static_cast<long long>(nz);
+    }
+    return digitsBeforePoint + exp > 0;
+}
+
+// The text with every number too large for a double written as the largest
+// double of its sign, so that the rest of the record still reads and the
+// value counts as out of range like any other. Strings are left alone.
+std::string withHugeNumbersCapped(const std::string& text, std::size_t& capped, std::string& first) {
+    static const std::string kLargest = [] {
+        char buf[64];
+        const auto r = std::to_chars(buf, buf + sizeof buf, DBL_MAX);
+        return std::string(buf, r.ptr);
+    }();
+    std::string out;
+    out.reserve(text.size());
+    capped = 0;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const char c = text[i];
+        if (c == '"') {
+            const std::size_t start = i++;
+            while (i < text.size() && text[i] != '"') i += text[i] == '\\' ? 2 : 1;
+            i = std::min(i + 1, text.size());
+            out.append(text, start, i - start);
+        } else if (c == '-' || digit(c)) {
+            const std::size_t start = i++;
+            while (i < text.size() && (digit(text[i]) || text[i] == '.' || text[i] == 'e' || text[i] == 'E' ||
+                                       text[i] == '+' || text[i] == '-'))
+                ++i;
+            const std::string_view token(text.data() + start, i - start);
+            if (beyondDouble(token)) {
+                if (capped++ == 0) first = std::string(token.substr(0, 40));
+                out += token[0] == '-' ? "-" + kLargest : kLargest;
+            } else {
+                out.append(token);
+            }
+        } else {
+            out += c;
+            ++i;
+        }
+    }
+    return out;
+}
+
+Loaded bad(std::string reason) { return {Loaded::State::Bad, json(), std::move(reason), {}}; }
 
 Loaded load(const fs::path& file) {
     // O_NONBLOCK: a FIFO in the record's place must not hang the app.
@@ -92,8 +180,27 @@ Loaded load(const fs::path& file) {
     text.resize(got);
 
     json value;
+    std::string note;
     try {
-        value = json::parse(text);
+        try {
+            value = json::parse(text);
+        } catch (const json::out_of_range&) {
+            // The parser stops at a number beyond a double's range and cannot
+            // be asked to go on: read the text again with those numbers capped.
+            std::size_t capped = 0;
+            std::string first;
+            const std::string again = withHugeNumbersCapped(text, capped, first);
+            if (capped == 0) return bad("a number out of range");
+            // Byte offsets in the text read again are not the file's.
+            try {
+                value = json::parse(again);
+            } catch (const json::parse_error&) {
+                return bad("not valid JSON");
+            }
+            note = std::to_string(capped) + (capped == 1 ? " number" : " numbers") +
+                   " too large to hold (" + first + (capped == 1 ? ")" : ", ...)") +
+                   " read as the largest there is";
+        }
     } catch (const json::parse_error& e) {
         return bad("not valid JSON at byte " + std::to_string(e.byte));
     } catch (const json::out_of_range&) {
@@ -107,7 +214,7 @@ Loaded load(const fs::path& file) {
     // The limit is on the form a save writes ("1e5" is saved as "100000.0"):
     // a record that loads can always be saved again.
     if (savedForm(value).size() > KeyValueStore::kMaxBytes) return bad("larger than 1 MiB once saved");
-    return {Loaded::State::Ok, std::move(value), {}};
+    return {Loaded::State::Ok, std::move(value), {}, std::move(note)};
 }
 
 std::string localStamp() {
@@ -204,6 +311,7 @@ std::unique_ptr<KeyValueStore> KeyValueStore::open(const std::filesystem::path& 
             break;
         case Loaded::State::Ok:
             store->data_ = std::move(loaded.value);
+            if (!loaded.note.empty()) warn("pimko: progress file " + store->path_.string() + ": " + loaded.note, warnings);
             break;
         case Loaded::State::Bad: {
             std::string aside;
