@@ -12,6 +12,7 @@
 #endif
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <sstream>
 
 #include "platform/Application.h"
@@ -96,6 +97,19 @@ struct SdlSession {
     bool ok;
 };
 
+// What a run holds lives on the heap, not in runMain's frame, so that a
+// caller owning the frame loop (a browser) can step it after runMain has
+// returned. Members go in reverse order: the app, the context (its pictures
+// hold textures of the screenshots' renderers), the canvases, the window, SDL.
+struct Session {
+    GlProbe glProbe;
+    std::optional<SdlSession> sdl;
+    std::unique_ptr<Window> window;
+    CanvasPool canvases;
+    std::unique_ptr<Context> ctx;
+    std::unique_ptr<Application> app;
+};
+
 }  // namespace
 
 int runMain(int argc, const char* const* argv, const std::function<std::unique_ptr<Application>()>& makeApp) {
@@ -149,14 +163,15 @@ int runMain(int argc, const char* const* argv, const std::function<std::unique_p
     }
 
     bool windowed = !o.headless && o.gallery.empty();
-    GlProbe glProbe;
+    auto session = std::make_unique<Session>();
+    GlProbe& glProbe = session->glProbe;
     if (windowed && o.renderer == "auto") glProbe.start();
-    SdlSession sdl(windowed ? SDL_INIT_VIDEO | SDL_INIT_EVENTS : 0);
+    SdlSession& sdl = session->sdl.emplace(windowed ? SDL_INIT_VIDEO | SDL_INIT_EVENTS : 0);
     if (!sdl.ok) {
         std::fprintf(stderr, "%s: cannot start SDL: %s\n", program.c_str(), SDL_GetError());
         return 1;
     }
-    std::unique_ptr<Window> window;
+    std::unique_ptr<Window>& window = session->window;
     Context::Options co;
     co.width = o.width;
     co.height = o.height;
@@ -177,9 +192,9 @@ int runMain(int argc, const char* const* argv, const std::function<std::unique_p
     co.assetDir = assetDir;
     co.dataDir = o.dataDir.empty() ? KeyValueStore::defaultDir("Pimko", "pimko") : fs::path(o.dataDir);
     co.seed = o.seed ? *o.seed : (o.headless ? 1u : static_cast<std::uint32_t>(SDL_GetPerformanceCounter()));
-    // Before the context: its pictures hold textures of the screenshots' renderers.
-    CanvasPool canvases;
-    Context ctx(co);
+    CanvasPool& canvases = session->canvases;
+    session->ctx = std::make_unique<Context>(co);
+    Context& ctx = *session->ctx;
     if (window) {
         ctx.screenWidth = window->screenWidth();
         ctx.screenHeight = window->screenHeight();
@@ -209,7 +224,8 @@ int runMain(int argc, const char* const* argv, const std::function<std::unique_p
         ctx.setSound(std::make_unique<FakeSoundLibrary>(ctx.scheduler(), soundDir));
     }
 
-    std::unique_ptr<Application> app = makeApp();
+    std::unique_ptr<Application>& app = session->app;
+    app = makeApp();
     std::vector<std::string> missing = ctx.symbols().missing(app->requiredSymbols());
     for (auto& m : ctx.sound()->missingAssets(app->requiredSounds())) missing.push_back("sound " + m);
     for (auto& f : app->requiredFonts()) {

@@ -136,6 +136,7 @@ std::unique_ptr<Window> Window::open(const Options& o, std::string* error, GlPro
 }
 
 Window::~Window() {
+    loop_.reset();  // its renderer goes before the SDL one
     if (hand_) SDL_FreeCursor(hand_);
     if (arrow_) SDL_FreeCursor(arrow_);
     closeWindow();
@@ -185,128 +186,159 @@ std::string keyName(SDL_Keycode k) {
 }
 }  // namespace
 
-int Window::run(Context& ctx, std::int64_t quitAfterMs) {
-    Renderer renderer(renderer_);
-    // The software renderer's textures are plain pictures in memory that are
-    // never lost: our own copy of each would only double the memory.
-    SDL_RendererInfo info;
-    renderer.setDropsPixels(SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE));
-    Stage& stage = ctx.stage();
+// What a run of the loop keeps from one step to the next.
+struct Window::Loop {
+    Loop(Context& c, SDL_Renderer* r, std::int64_t quitAfter) : ctx(c), renderer(r), quitAfterMs(quitAfter) {}
+    Context& ctx;
+    Renderer renderer;
     FramePacer pacer;
+    std::int64_t quitAfterMs;
     bool running = true, active = true, handShown = false;
     const bool frameLog = std::getenv("PIMKO_FRAME_LOG") != nullptr;
     std::int64_t lastLog = 0;
-    auto setActive = [&](bool on) {
-        if (on == active) return;
-        active = on;
-        Event e(on ? events::ACTIVATE : events::DEACTIVATE);
-        stage.dispatchEvent(e);
-    };
-    auto handle = [&](const SDL_Event& ev) {
-        switch (ev.type) {
-            case SDL_QUIT:
-                if (ctx.onCloseRequest)
-                    ctx.onCloseRequest();
-                else
-                    ctx.requestExit();
-                break;
-            case SDL_MOUSEBUTTONDOWN:
-                if (ev.button.button == SDL_BUTTON_LEFT) stage.pointerDown(ev.button.x, ev.button.y);
-                break;
-            case SDL_MOUSEBUTTONUP:
-                if (ev.button.button == SDL_BUTTON_LEFT) stage.pointerUp(ev.button.x, ev.button.y);
-                break;
-            case SDL_MOUSEMOTION: {
-                stage.pointerMove(ev.motion.x, ev.motion.y);
-                bool hand = stage.handCursor();
-                if (hand != handShown) SDL_SetCursor((handShown = hand) ? hand_ : arrow_);
-                break;
-            }
-            case SDL_KEYDOWN:
-                // F11 belongs to the window, not to the game.
-                if (ev.key.keysym.sym == SDLK_F11) {
-                    if (!ev.key.repeat) toggleFullscreen();
-                } else if (!ev.key.repeat) {
-                    std::string k = keyName(ev.key.keysym.sym);
-                    bool prevented = stage.keyDown(k);
-                    // The platform's own back action ends the app unless a listener took it.
-                    if (k == "back" && !prevented) ctx.requestExit();
-                }
-                break;
-            case SDL_KEYUP:
-                if (ev.key.keysym.sym != SDLK_F11) stage.keyUp(keyName(ev.key.keysym.sym));
-                break;
-            case SDL_WINDOWEVENT:
-                if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST || ev.window.event == SDL_WINDOWEVENT_MINIMIZED)
-                    setActive(false);
-                else if (ev.window.event == SDL_WINDOWEVENT_FOCUS_GAINED ||
-                         ev.window.event == SDL_WINDOWEVENT_RESTORED)
-                    setActive(true);
-                // The picture on the screen was lost or is shown at another size.
-                if (ev.window.event == SDL_WINDOWEVENT_EXPOSED || ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
-                    ev.window.event == SDL_WINDOWEVENT_RESTORED || ev.window.event == SDL_WINDOWEVENT_SHOWN)
-                    pacer.redraw();
-                break;
-            // Pictures are made again from their pixels; caches drawn into
-            // targets are drawn again.
-            case SDL_RENDER_TARGETS_RESET:
-                renderer.targetsLost();
-                pacer.redraw();
-                break;
-            case SDL_RENDER_DEVICE_RESET:
-                renderer.texturesLost();
-                pacer.redraw();
-                break;
-            case SDL_APP_WILLENTERBACKGROUND:
-                setActive(false);
-                break;
-            case SDL_APP_DIDENTERFOREGROUND:
-                setActive(true);
-                break;
-            default:
-                break;
-        }
-    };
     Uint64 last = SDL_GetTicks64();
     const Uint64 started = last;
-    while (running && !ctx.exitRequested()) {
-        SDL_Event ev;
-        while (SDL_PollEvent(&ev)) handle(ev);
-        if (hangup) {
-            hangup = 0;
-            SDL_Event quit{};
-            quit.type = SDL_QUIT;
-            handle(quit);
-        }
-        Uint64 now = SDL_GetTicks64();
-        // A long stall (a debugger, a suspended laptop) is not played back in one go.
-        std::int64_t elapsed = std::min<std::int64_t>(static_cast<std::int64_t>(now - last), 250);
-        last = now;
-        ctx.scheduler().advance(elapsed);
-        if (SoundLibrary* s = ctx.sound()) s->update();
-        if (quitAfterMs >= 0 && static_cast<std::int64_t>(now - started) >= quitAfterMs) running = false;
+};
 
-        // Once per game frame, and only when the picture changed.
-        if (pacer.due(stage, ctx.scheduler().frameCount())) {
-            renderer.setQuality(stage.quality);
-            SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-            SDL_RenderClear(renderer_);
-            stage.render(renderer, Matrix{}, 1.0);
-            SDL_RenderPresent(renderer_);
-            pacer.drawn(stage, ctx.scheduler().frameCount());
-            if (pacer.drawCount() == 1)
-                std::fprintf(stderr, "pimko: first frame drawn %lld ms after start\n",
-                             static_cast<long long>(msSinceStart()));
+void Window::setActive(bool on) {
+    Loop& l = *loop_;
+    if (on == l.active) return;
+    l.active = on;
+    Event e(on ? events::ACTIVATE : events::DEACTIVATE);
+    l.ctx.stage().dispatchEvent(e);
+}
+
+void Window::handle(const SDL_Event& ev) {
+    Context& ctx = loop_->ctx;
+    Stage& stage = ctx.stage();
+    Renderer& renderer = loop_->renderer;
+    FramePacer& pacer = loop_->pacer;
+    switch (ev.type) {
+        case SDL_QUIT:
+            if (ctx.onCloseRequest)
+                ctx.onCloseRequest();
+            else
+                ctx.requestExit();
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+            if (ev.button.button == SDL_BUTTON_LEFT) stage.pointerDown(ev.button.x, ev.button.y);
+            break;
+        case SDL_MOUSEBUTTONUP:
+            if (ev.button.button == SDL_BUTTON_LEFT) stage.pointerUp(ev.button.x, ev.button.y);
+            break;
+        case SDL_MOUSEMOTION: {
+            stage.pointerMove(ev.motion.x, ev.motion.y);
+            bool hand = stage.handCursor();
+            if (hand != loop_->handShown) SDL_SetCursor((loop_->handShown = hand) ? hand_ : arrow_);
+            break;
         }
-        if (frameLog && msSinceStart() - lastLog >= 1000) {
-            lastLog = msSinceStart();
-            std::fprintf(stderr, "pimko: frame log: %ld drawn at %lld ms\n", pacer.drawCount(),
-                         static_cast<long long>(lastLog));
-        }
+        case SDL_KEYDOWN:
+            // F11 belongs to the window, not to the game.
+            if (ev.key.keysym.sym == SDLK_F11) {
+                if (!ev.key.repeat) toggleFullscreen();
+            } else if (!ev.key.repeat) {
+                std::string k = keyName(ev.key.keysym.sym);
+                bool prevented = stage.keyDown(k);
+                // The platform's own back action ends the app unless a listener took it.
+                if (k == "back" && !prevented) ctx.requestExit();
+            }
+            break;
+        case SDL_KEYUP:
+            if (ev.key.keysym.sym != SDLK_F11) stage.keyUp(keyName(ev.key.keysym.sym));
+            break;
+        case SDL_WINDOWEVENT:
+            if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST || ev.window.event == SDL_WINDOWEVENT_MINIMIZED)
+                setActive(false);
+            else if (ev.window.event == SDL_WINDOWEVENT_FOCUS_GAINED || ev.window.event == SDL_WINDOWEVENT_RESTORED)
+                setActive(true);
+            // The picture on the screen was lost or is shown at another size.
+            if (ev.window.event == SDL_WINDOWEVENT_EXPOSED || ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+                ev.window.event == SDL_WINDOWEVENT_RESTORED || ev.window.event == SDL_WINDOWEVENT_SHOWN)
+                pacer.redraw();
+            break;
+        // Pictures are made again from their pixels; caches drawn into
+        // targets are drawn again.
+        case SDL_RENDER_TARGETS_RESET:
+            renderer.targetsLost();
+            pacer.redraw();
+            break;
+        case SDL_RENDER_DEVICE_RESET:
+            renderer.texturesLost();
+            pacer.redraw();
+            break;
+        case SDL_APP_WILLENTERBACKGROUND:
+            setActive(false);
+            break;
+        case SDL_APP_DIDENTERFOREGROUND:
+            setActive(true);
+            break;
+        default:
+            break;
+    }
+}
+
+void Window::begin(Context& ctx, std::int64_t quitAfterMs) {
+    loop_ = std::make_unique<Loop>(ctx, renderer_, quitAfterMs);
+    // The software renderer's textures are plain pictures in memory that are
+    // never lost: our own copy of each would only double the memory.
+    SDL_RendererInfo info;
+    loop_->renderer.setDropsPixels(SDL_GetRendererInfo(renderer_, &info) == 0 &&
+                                   (info.flags & SDL_RENDERER_SOFTWARE));
+}
+
+bool Window::step() {
+    if (!loop_ || !loop_->running || loop_->ctx.exitRequested()) return false;
+    Loop& l = *loop_;
+    Context& ctx = l.ctx;
+    Stage& stage = ctx.stage();
+    Renderer& renderer = l.renderer;
+    FramePacer& pacer = l.pacer;
+    SDL_Event ev;
+    while (SDL_PollEvent(&ev)) handle(ev);
+    if (hangup) {
+        hangup = 0;
+        SDL_Event quit{};
+        quit.type = SDL_QUIT;
+        handle(quit);
+    }
+    Uint64 now = SDL_GetTicks64();
+    // A long stall (a debugger, a suspended laptop) is not played back in one go.
+    std::int64_t elapsed = std::min<std::int64_t>(static_cast<std::int64_t>(now - l.last), 250);
+    l.last = now;
+    ctx.scheduler().advance(elapsed);
+    if (SoundLibrary* s = ctx.sound()) s->update();
+    if (l.quitAfterMs >= 0 && static_cast<std::int64_t>(now - l.started) >= l.quitAfterMs) l.running = false;
+
+    // Once per game frame, and only when the picture changed.
+    if (pacer.due(stage, ctx.scheduler().frameCount())) {
+        renderer.setQuality(stage.quality);
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        SDL_RenderClear(renderer_);
+        stage.render(renderer, Matrix{}, 1.0);
+        SDL_RenderPresent(renderer_);
+        pacer.drawn(stage, ctx.scheduler().frameCount());
+        if (pacer.drawCount() == 1)
+            std::fprintf(stderr, "pimko: first frame drawn %lld ms after start\n",
+                         static_cast<long long>(msSinceStart()));
+    }
+    if (l.frameLog && msSinceStart() - l.lastLog >= 1000) {
+        l.lastLog = msSinceStart();
+        std::fprintf(stderr, "pimko: frame log: %ld drawn at %lld ms\n", pacer.drawCount(),
+                     static_cast<long long>(l.lastLog));
+    }
+    return l.running && !ctx.exitRequested();
+}
+
+int Window::run(Context& ctx, std::int64_t quitAfterMs) {
+    begin(ctx, quitAfterMs);
+    while (step()) {
         // Sleep until the next frame or timer is due; input wakes us sooner.
-        std::int64_t wait = std::min<std::int64_t>(FramePacer::untilNextEvent(ctx.scheduler()), 1000 / Scheduler::kFrameRate + 1);
+        std::int64_t wait =
+            std::min<std::int64_t>(FramePacer::untilNextEvent(ctx.scheduler()), 1000 / Scheduler::kFrameRate + 1);
+        SDL_Event ev;
         if (wait > 0 && SDL_WaitEventTimeout(&ev, static_cast<int>(wait))) handle(ev);
     }
+    loop_.reset();
     return 0;
 }
 

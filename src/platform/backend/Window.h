@@ -42,9 +42,19 @@ public:
 
     // Runs the app until it ends: real time drives the scheduler, input and
     // lifecycle go to the stage, the stage is drawn at the display's rate.
+    // The same as begin, then step and a sleep until the next frame or
+    // timer is due, until step says the app has ended.
     int run(Context& ctx, std::int64_t quitAfterMs);
 
+    // For a caller that owns the frame loop (a browser): begin once, then
+    // step once per frame. step never sleeps; false once the app has ended.
+    void begin(Context& ctx, std::int64_t quitAfterMs);
+    bool step();
+
 private:
+    struct Loop;
+    void handle(const SDL_Event& ev);
+    void setActive(bool on);
     Window() = default;
     bool openWindow(const Options& o, std::string* error);
     void closeWindow();
@@ -57,6 +67,7 @@ private:
     int windowW_ = 1280, windowH_ = 720;  // the size out of full screen
     double dpi_ = 160;
     std::string reason_;
+    std::unique_ptr<Loop> loop_;
 };
 
 }  // namespace platform
