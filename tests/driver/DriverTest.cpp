@@ -97,6 +97,12 @@ TEST(Driver, BadScriptLinesNameTheLine) {
         {"clock tomorrow\n", "line 1: clock: 'tomorrow'"},
         {"resize 10 10\n", "line 1: resize: expects W H"},
         {"quit now\n", "line 1: quit: expects 0 arguments, got 1"},
+        {"key nosuchkey\n", "line 1: key: unknown key 'nosuchkey' (keys: back, left, right, up, down, "},
+        {"key\n", "line 1: key: expects 1 argument, got 0"},
+        {"key BACK\n", "line 1: key: unknown key 'BACK'"},
+        // Bytes that are not UTF-8 are shown escaped, the rest as they are.
+        {"wait 10\n\xff\n", "line 2: unknown command '\\xff'"},
+        {"key \xc5\x82\xc0\xaf\n", "line 1: key: unknown key '\xc5\x82\\xc0\\xaf'"},
     };
     std::string data = tempDir("badscript");
     for (const auto& c : cases) {
@@ -130,6 +136,11 @@ TEST(Driver, NumbersAreCheckedOnceAndBounded) {
         {"wait 1.5", 2, "wait: '1.5' is not a number of milliseconds"},
         {"until intro alpha 1 86400001", 2, "until: 86400001 ms is more than a day"},
         {"drag intro 10 10 9223372036854775807", 2, "drag: 9223372036854775807 ms is more than a day"},
+        // A drag moves the pointer each frame: a gesture is held to a minute.
+        {"drag intro 1 1 60000", 0, ""},
+        {"drag intro 1 1 60001", 2, "drag: 60001 ms is longer than a gesture (at most 60000 ms)"},
+        {"drag intro 1 1 86400000", 2, "drag: 86400000 ms is longer than a gesture"},
+        {"key left\nkey a\nkey 7\nkey pagedown", 0, ""},
         {"clock +9223372036854775807", 2, "clock: 9223372036854775807 ms is more than a day"},
         {"clock -9223372036854775808", 2, "clock: -9223372036854775808 ms is more than a day"},
         {"clock ++5", 2, "clock: '++5' is neither"},
@@ -184,6 +195,87 @@ TEST(Driver, FailedStepsExitThree) {
     Outcome until = runPimko("--headless --script - --data-dir " + data, "wait 100\nuntil intro alpha 7 300\n");
     EXPECT_EQ(until.status, 3);
     EXPECT_NE(until.err.find("line 2: until: intro alpha is"), std::string::npos) << until.err;
+}
+
+// A write that fails is a failed step, in a script and in interactive mode.
+TEST(Driver, FailedWritesAreErrors) {
+    std::string dir = tempDir("writes");
+    struct Case {
+        std::string command, message;
+    } cases[] = {
+        {"screenshot /dev/full", "screenshot: cannot write /dev/full: No space left on device"},
+        {"screenshot /proc/self/mem", "screenshot: cannot write /proc/self/mem: Input/output error"},
+        {"screenshot " + dir, "screenshot: cannot write " + dir + ": Is a directory"},
+        {"screenshot " + dir + "/none/shot.png", "screenshot: cannot write " + dir + "/none/shot.png: No such file or directory"},
+        {"dump /dev/full", "dump: cannot write /dev/full"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        Outcome script = runPimko("--headless --script - --data-dir " + dir, "wait 100\n" + c.command + "\n");
+        EXPECT_EQ(script.status, 3);
+        EXPECT_NE(script.err.find("line 2: " + c.message), std::string::npos) << script.err;
+        Outcome live = runPimko("--headless --interactive --data-dir " + dir, "wait 100\n" + c.command + "\nwait 5\n");
+        EXPECT_EQ(live.status, 0);
+        std::istringstream answers(live.out);
+        std::string first, second, third;
+        std::getline(answers, first), std::getline(answers, second), std::getline(answers, third);
+        EXPECT_EQ(nlohmann::json::parse(second), (nlohmann::json{{"error", "line 2: " + c.message}, {"time_ms", 100}}))
+            << second;
+        EXPECT_EQ(nlohmann::json::parse(third), (nlohmann::json{{"ok", true}, {"time_ms", 105}}));
+    }
+    // A good one is written whole.
+    Outcome good = runPimko("--headless --script - --data-dir " + dir, "wait 100\nscreenshot " + dir + "/a.png\n");
+    EXPECT_EQ(good.status, 0) << good.err;
+    std::ifstream png(dir + "/a.png", std::ios::binary);
+    std::string head(8, '\0');
+    ASSERT_TRUE(png.read(head.data(), 8));
+    EXPECT_EQ(head, "\x89PNG\r\n\x1a\n");
+    EXPECT_GT(fs::file_size(dir + "/a.png"), 1000u);
+    fs::remove_all(dir);
+}
+
+// Whatever bytes a line holds, it gets one JSON answer and the run goes on;
+// what is not UTF-8 (and control characters) shows as \xNN.
+TEST(Driver, InteractiveAnswersEveryLineWhateverItsBytes) {
+    std::string dir = tempDir("bytes");
+    struct Case {
+        std::string line, error;  // error empty: answered ok
+    } cases[] = {
+        {"\xff", "unknown command '\\xff'"},
+        {"wait \xff", "wait: '\\xff' is not a number of milliseconds"},
+        {"tap \xfe.nose", "no object '\\xfe' in \\xfe.nose"},
+        {"\xc3\x28", "unknown command '\\xc3('"},                        // a lead byte without its follower
+        {"\xc0\xaf", "unknown command '\\xc0\\xaf'"},                   // overlong '/'
+        {"\xed\xa0\x80", "unknown command '\\xed\\xa0\\x80'"},         // a surrogate
+        {"\xf4\x90\x80\x80", "unknown command '\\xf4\\x90\\x80\\x80'"},  // above U+10FFFF
+        {"go\xe2\x82", "unknown command 'go\\xe2\\x82'"},               // cut short at the end
+        {std::string("n\0ul", 4), "unknown command 'n\\x00ul'"},
+        {"bell\x07", "unknown command 'bell\\x07'"},
+        {"\xc5\xbc\xc3\xb3\xc5\x82w", "unknown command '\xc5\xbc\xc3\xb3\xc5\x82w'"},  // good UTF-8 stays
+        {"until intro \xff 1 100", "no object 'intro' in intro"},
+        {"dump " + dir + "/\xff.json", ""},  // a file name is bytes, not text
+        {"wait 10", ""},
+    };
+    std::string script;
+    for (const Case& c : cases) script += c.line + "\n";
+    Outcome r = runPimko("--headless --interactive --data-dir " + dir, script);
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::istringstream answers(r.out);
+    std::string line;
+    std::size_t n = 0;
+    for (; std::getline(answers, line); ++n) {
+        ASSERT_LT(n, std::size(cases)) << line;
+        SCOPED_TRACE(cases[n].line);
+        nlohmann::json a = nlohmann::json::parse(line);
+        if (cases[n].error.empty()) {
+            EXPECT_EQ(a["ok"], true) << line;
+        } else {
+            EXPECT_EQ(a["error"], "line " + std::to_string(n + 1) + ": " + cases[n].error);
+        }
+    }
+    EXPECT_EQ(n, std::size(cases));
+    EXPECT_TRUE(fs::exists(dir + "/\xff.json"));
+    fs::remove_all(dir);
 }
 
 TEST(Driver, LocateGivesThePointThatATapByPathPresses) {

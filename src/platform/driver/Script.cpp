@@ -1,5 +1,6 @@
 #include "platform/driver/Script.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -39,6 +40,73 @@ std::vector<std::string> split(const std::string& line) {
 }
 
 const std::string kDayMs = std::to_string(kMaxCommandMs);
+
+// Length of the well-formed UTF-8 sequence at s[i] (a code point up to
+// U+10FFFF, no surrogate, no overlong form), 0 when there is none.
+std::size_t utf8Length(const std::string& s, std::size_t i) {
+    auto at = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+    unsigned char b = at(i);
+    std::size_t n;
+    unsigned char lo = 0x80, hi = 0xBF;  // the range of the second byte
+    if (b < 0x80) return 1;
+    if (b >= 0xC2 && b <= 0xDF) n = 2;
+    else if (b >= 0xE0 && b <= 0xEF) n = 3, lo = b == 0xE0 ? 0xA0 : 0x80, hi = b == 0xED ? 0x9F : 0xBF;
+    else if (b >= 0xF0 && b <= 0xF4) n = 4, lo = b == 0xF0 ? 0x90 : 0x80, hi = b == 0xF4 ? 0x8F : 0xBF;
+    else return 0;
+    if (i + n > s.size()) return 0;
+    if (at(i + 1) < lo || at(i + 1) > hi) return 0;
+    for (std::size_t k = 2; k < n; ++k)
+        if (at(i + k) < 0x80 || at(i + k) > 0xBF) return 0;
+    return n;
+}
+
+}  // namespace
+
+std::string printable(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        unsigned char b = static_cast<unsigned char>(text[i]);
+        std::size_t n = utf8Length(text, i);
+        if (n == 0 || b < 0x20 || b == 0x7F) {
+            char hex[5];
+            std::snprintf(hex, sizeof hex, "\\x%02x", b);
+            out += hex;
+            ++i;
+        } else {
+            out.append(text, i, n);
+            i += n;
+        }
+    }
+    return out;
+}
+
+namespace {
+// What a desktop keyboard gives besides the back key, under the names the
+// window uses (SDL's key names in lower case).
+const std::vector<std::string>& namedKeys() {
+    static const std::vector<std::string> keys = {"back", "left", "right", "up", "down", "space", "return", "tab",
+                                                   "home", "end", "pageup", "pagedown", "delete", "menu"};
+    return keys;
+}
+}  // namespace
+
+bool isKeyName(const std::string& name) {
+    if (name.size() == 1) return (name[0] >= 'a' && name[0] <= 'z') || (name[0] >= '0' && name[0] <= '9');
+    const auto& keys = namedKeys();
+    return std::find(keys.begin(), keys.end(), name) != keys.end();
+}
+
+const std::string& keyNames() {
+    static const std::string text = [] {
+        std::string t;
+        for (auto& k : namedKeys()) t += k + ", ";
+        return t + "a to z, 0 to 9";
+    }();
+    return text;
+}
+
+namespace {
 
 // Checks a command's shape and reads its numbers into cmd.numbers; empty
 // when it is good.
@@ -94,9 +162,15 @@ std::string check(Command& cmd) {
         if (!(e = argc(3, 4)).empty()) return e;
         if (!(e = coordinate(w[2], "PATH DX DY [MS]")).empty()) return e;
         if (!(e = coordinate(w[3], "PATH DX DY [MS]")).empty()) return e;
-        if (n == 4) return millis(w[4]);
+        if (n == 4) {
+            if (!(e = millis(w[4])).empty()) return e;
+            if (cmd.numbers.back() > static_cast<double>(kMaxGestureMs))
+                return c + ": " + w[4] + " ms is longer than a gesture (at most " + std::to_string(kMaxGestureMs) +
+                       " ms)";
+        }
     } else if (c == "key") {
         if (!(e = argc(1, 1)).empty()) return e;
+        if (!isKeyName(w[1])) return c + ": unknown key '" + w[1] + "' (keys: " + keyNames() + ")";
     } else if (c == "deactivate" || c == "activate" || c == "quit") {
         if (!(e = argc(0, 0)).empty()) return e;
     } else if (c == "clock") {
@@ -135,7 +209,7 @@ bool parseLine(const std::string& text, int line, std::optional<Command>* out, s
     Command cmd{line, std::move(w), {}};
     std::string e = check(cmd);
     if (!e.empty()) {
-        if (error) *error = "line " + std::to_string(line) + ": " + e;
+        if (error) *error = "line " + std::to_string(line) + ": " + printable(e);
         return false;
     }
     *out = std::move(cmd);
@@ -273,9 +347,10 @@ bool ScriptRunner::step(const Command& cmd, std::string& error) {
             std::shared_ptr<DisplayObject> o;
             if (!resolve(w[1], o, error)) return false;
             nlohmann::json entry = dumpEntry(*o);
-            std::string have = entry.contains(w[2]) ? (entry[w[2]].is_string() ? entry[w[2]].get<std::string>()
-                                                                                : entry[w[2]].dump())
-                                                    : "(no such field)";
+            std::string have = "(no such field)";
+            if (auto f = entry.find(w[2]); f != entry.end())
+                have = f->is_string() ? f->get<std::string>()
+                                      : f->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
             if (have == w[3]) break;
             if (ctx_.scheduler().now() - start >= limit || ctx_.exitRequested()) {
                 error = "until: " + w[1] + " " + w[2] + " is " + have + ", not " + w[3] + " after " +
@@ -357,7 +432,9 @@ bool ScriptRunner::step(const Command& cmd, std::string& error) {
             if (!resolve(w[2], o, error)) return false;
             state["tree"] = dumpTree(*o);
         }
-        std::string text = compactDump_ ? state.dump() : state.dump(2);
+        // Names and texts come from our own tree; a stray byte still prints.
+        const auto replace = nlohmann::json::error_handler_t::replace;
+        std::string text = compactDump_ ? state.dump(-1, ' ', false, replace) : state.dump(2, ' ', false, replace);
         if (w[1] == "-") {
             stdoutText_ = std::move(text);
         } else {
@@ -373,13 +450,25 @@ bool ScriptRunner::step(const Command& cmd, std::string& error) {
     return true;
 }
 
+bool ScriptRunner::guardedStep(const Command& cmd, std::string& error) {
+    bool ok;
+    try {
+        ok = step(cmd, error);
+    } catch (const std::exception& e) {
+        error = cmd.words[0] + ": " + e.what();
+        ok = false;
+    }
+    if (!ok) error = printable(error);
+    return ok;
+}
+
 std::int64_t ScriptRunner::endTime() const { return endedAt_ >= 0 ? endedAt_ : ctx_.scheduler().now(); }
 
 int ScriptRunner::run(const std::vector<Command>& commands) {
     for (const Command& cmd : commands) {
         if (cmd.words[0] == "quit") break;
         std::string error;
-        bool ok = step(cmd, error);
+        bool ok = guardedStep(cmd, error);
         if (!stdoutText_.empty()) {
             std::cout << stdoutText_ << "\n" << std::flush;
             stdoutText_.clear();
@@ -399,7 +488,7 @@ int ScriptRunner::run(const std::vector<Command>& commands) {
 int ScriptRunner::interact(std::istream& in, std::FILE* out) {
     compactDump_ = true;
     auto answer = [&](const nlohmann::json& j) {
-        std::string text = j.dump() + "\n";
+        std::string text = j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
         std::fwrite(text.data(), 1, text.size(), out);
         std::fflush(out);
     };
@@ -417,7 +506,7 @@ int ScriptRunner::interact(std::istream& in, std::FILE* out) {
                 answer({{"ok", true}, {"time_ms", now()}});
                 return 0;
             }
-            if (!step(*cmd, error)) error = "line " + std::to_string(n) + ": " + error;
+            if (!guardedStep(*cmd, error)) error = "line " + std::to_string(n) + ": " + error;
         }
         if (ctx_.exitRequested()) {
             stdoutText_.clear();

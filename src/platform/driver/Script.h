@@ -17,6 +17,9 @@ class CanvasPool;
 // Bounds on what a script may ask: they keep a hostile or mistyped line from
 // hanging the run, overflowing a time or eating the memory.
 inline constexpr std::int64_t kMaxCommandMs = 24LL * 3600 * 1000;  // a day per command
+// A drag moves the pointer every frame, which costs more than a frame of
+// waiting: a gesture is held to a minute.
+inline constexpr std::int64_t kMaxGestureMs = 60 * 1000;
 inline constexpr double kMaxStageCoordinate = 100000;
 inline constexpr std::size_t kMaxLineLength = 4096;
 inline constexpr std::size_t kMaxScriptBytes = 32u << 20;
@@ -27,6 +30,14 @@ struct Command {
     // The numeric arguments in the order they appear, parsed by the line check.
     std::vector<double> numbers;
 };
+
+// The text with every byte that is not part of well-formed UTF-8, and every
+// control character, written as \xNN: fit for a JSON answer and a terminal.
+std::string printable(const std::string& text);
+
+// The key names `key` takes, and the list of them as the error shows it.
+bool isKeyName(const std::string& name);
+const std::string& keyNames();
 
 // Checks one line. True when it is good: *out holds the command, or nothing
 // for a blank or '#' line. False with "line N: <what is wrong>" in *error.
@@ -63,6 +74,8 @@ public:
 
 private:
     bool step(const Command& c, std::string& error);
+    // step, with what it throws as its error, and the error printable.
+    bool guardedStep(const Command& c, std::string& error);
     void advanceTo(std::int64_t target);
     void advance(std::int64_t ms);
     bool resolve(const std::string& path, std::shared_ptr<class DisplayObject>& out, std::string& error);
