@@ -223,6 +223,8 @@ int runMain(int argc, const char* const* argv, const std::function<std::unique_p
     } else {
         ctx.setSound(std::make_unique<FakeSoundLibrary>(ctx.scheduler(), soundDir));
     }
+    // Only the driver reads the sound log.
+    if (windowed) ctx.sound()->keepLog(0);
 
     std::unique_ptr<Application>& app = session->app;
     app = makeApp();

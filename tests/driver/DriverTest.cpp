@@ -278,6 +278,36 @@ TEST(Driver, InteractiveAnswersEveryLineWhateverItsBytes) {
     fs::remove_all(dir);
 }
 
+// A long run keeps the recent sound requests, not all of them: each trip to
+// the background and back stops the groups and starts the loop again.
+TEST(Driver, SoundLogKeepsARecentWindow) {
+    std::string data = tempDir("soundlog");
+    auto run = [&](int trips) {
+        std::string script = "wait 9400\n";
+        for (int i = 0; i < trips; ++i) script += "deactivate\nwait 40\nactivate\nwait 40\n";
+        Outcome r = runPimko("--headless --script - --data-dir " + data + " --clock 2026-12-23T12:00:00",
+                             script + "dump -\n");
+        EXPECT_EQ(r.status, 0) << r.err;
+        return r.status == 0 ? nlohmann::json::parse(r.out)["sound"] : nlohmann::json();
+    };
+    nlohmann::json some = run(100), more = run(200);
+    ASSERT_TRUE(some.is_object() && more.is_object());
+    for (const auto& s : {some, more}) {
+        EXPECT_EQ(s["log"].size(), 256u);
+        EXPECT_EQ(s["log_window"], 256);
+        // The newest last: the loop started again at the last return.
+        EXPECT_EQ(s["log"].back()["action"], "loop");
+        EXPECT_EQ(s["log"].back()["id"], "loop_day");
+        for (std::size_t i = 1; i < s["log"].size(); ++i) EXPECT_LE(s["log"][i - 1]["t"], s["log"][i]["t"]);
+    }
+    EXPECT_EQ(some["log"].back()["t"], 9400 + 100 * 80 - 40);
+    EXPECT_EQ(more["log"].back()["t"], 9400 + 200 * 80 - 40);
+    // As many more left out as the longer run made more requests.
+    std::uint64_t perTrip = (more["log_dropped"].get<std::uint64_t>() - some["log_dropped"].get<std::uint64_t>()) / 100;
+    EXPECT_GE(perTrip, 2u);
+    EXPECT_EQ(more["log_dropped"].get<std::uint64_t>() - some["log_dropped"].get<std::uint64_t>(), perTrip * 100);
+}
+
 TEST(Driver, LocateGivesThePointThatATapByPathPresses) {
     std::string data = tempDir("locate");
     const std::string button = "home_screen.centered_buttons.btn_catcher";
@@ -430,6 +460,8 @@ TEST(Driver, ScriptRunDumpsDocumentedState) {
     EXPECT_EQ(d["sound"]["log"][0]["id"], "loop_day");
     EXPECT_EQ(d["sound"]["log"][0]["action"], "loop");
     EXPECT_EQ(d["sound"]["log"][0]["volume"], 0.4);
+    EXPECT_EQ(d["sound"]["log_window"], 256);
+    EXPECT_EQ(d["sound"]["log_dropped"], 0);
     EXPECT_EQ(d["sound"]["playing"], (nlohmann::json::array({{{"group", "app"}, {"id", "loop_day"}, {"volume", 0.4}}})));
     const auto& tree = d["tree"];
     EXPECT_EQ(tree["class"], "PimkoMain");

@@ -123,7 +123,47 @@ TEST_F(FakeSound, LogsEveryRequestInOrderAtItsVirtualTime) {
         {150, "app", "loop_day", "fade", 0.2}, {151, "app", "nope", "loop", 0.5},
         {151, "app", "loop_day", "stop", 0.0}, {151, "catcher", "*", "stopAll", 0.0},
     };
-    EXPECT_EQ(lib_->log(), want);
+    EXPECT_EQ(std::vector<SoundLogEntry>(lib_->log().begin(), lib_->log().end()), want);
+    EXPECT_EQ(lib_->logDropped(), 0u);
+}
+
+// A long run keeps only the recent requests, and counts the ones left out.
+TEST_F(FakeSound, KeepsABoundedWindowOfTheRecentRequests) {
+    struct Case {
+        std::size_t window;
+        int requests;
+        std::size_t kept;
+        std::uint64_t dropped;
+    } cases[] = {
+        {SoundLibrary::kDefaultLogWindow, 10, 10, 0},
+        {SoundLibrary::kDefaultLogWindow, 5000, SoundLibrary::kDefaultLogWindow, 5000 - SoundLibrary::kDefaultLogWindow},
+        {3, 3, 3, 0},
+        {3, 4, 3, 1},
+        {0, 7, 0, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.window) + " " + std::to_string(c.requests));
+        lib_.emplace(sched_, dir_);
+        lib_->keepLog(c.window);
+        for (int i = 0; i < c.requests; ++i) {
+            app().stopAll();
+            sched_.advance(1);
+        }
+        EXPECT_EQ(lib_->log().size(), c.kept);
+        EXPECT_EQ(lib_->logWindow(), c.window);
+        EXPECT_EQ(lib_->logDropped(), c.dropped);
+        // The newest ones, oldest first.
+        if (c.kept > 0) {
+            EXPECT_EQ(lib_->log().back().t, sched_.now() - 1);
+            EXPECT_EQ(lib_->log().front().t, sched_.now() - static_cast<std::int64_t>(c.kept));
+        }
+    }
+    // Narrowing the window later drops the oldest.
+    lib_.emplace(sched_, dir_);
+    for (int i = 0; i < 5; ++i) app().stopAll();
+    lib_->keepLog(2);
+    EXPECT_EQ(lib_->log().size(), 2u);
+    EXPECT_EQ(lib_->logDropped(), 3u);
 }
 
 TEST_F(FakeSound, CompletesOnceWhenItsClipHasPlayed) {

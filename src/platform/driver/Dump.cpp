@@ -68,7 +68,10 @@ nlohmann::json dumpState(Context& ctx, const Application& app) {
         for (auto& e : s->log())
             log.push_back({{"t", e.t}, {"group", e.group}, {"id", e.id}, {"action", e.action},
                            {"volume", dumpNumber(e.volume)}});
-        j["sound"] = {{"playing", playing}, {"log", log}};
+        j["sound"] = {{"playing", playing},
+                      {"log", log},
+                      {"log_window", s->logWindow()},
+                      {"log_dropped", s->logDropped()}};
     }
     app.dump(j);
     auto& stage = ctx.stage();

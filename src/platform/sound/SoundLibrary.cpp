@@ -35,7 +35,23 @@ SoundLibrary::SoundLibrary(Scheduler& scheduler, std::filesystem::path soundDir)
 
 void SoundLibrary::record(const std::string& group, const std::string& id, const std::string& action,
                           double volume) {
+    if (logWindow_ == 0) {
+        ++logDropped_;
+        return;
+    }
+    if (log_.size() >= logWindow_) {
+        log_.pop_front();
+        ++logDropped_;
+    }
     log_.push_back(SoundLogEntry{scheduler_.now(), group, id, action, volume});
+}
+
+void SoundLibrary::keepLog(std::size_t window) {
+    logWindow_ = window;
+    while (log_.size() > logWindow_) {
+        log_.pop_front();
+        ++logDropped_;
+    }
 }
 
 double SoundLibrary::clampVolume(double volume) {

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -90,8 +91,16 @@ public:
     // Created on first use.
     virtual SoundGroup& group(const std::string& name) = 0;
 
-    // Every request since the start, oldest first.
-    const std::vector<SoundLogEntry>& log() const { return log_; }
+    // The requests kept for the driver and the tests: a window of the most
+    // recent ones, oldest first, so that a long run does not grow it.
+    static constexpr std::size_t kDefaultLogWindow = 256;
+    const std::deque<SoundLogEntry>& log() const { return log_; }
+    // At most this many requests are kept; 0 keeps none (a real window,
+    // where nothing reads them).
+    void keepLog(std::size_t window);
+    std::size_t logWindow() const { return logWindow_; }
+    // The requests made but no longer (or never) in the log.
+    std::uint64_t logDropped() const { return logDropped_; }
 
     struct Playing {
         std::string group, id;
@@ -132,7 +141,9 @@ private:
 
     Scheduler& scheduler_;
     std::filesystem::path soundDir_;
-    std::vector<SoundLogEntry> log_;
+    std::deque<SoundLogEntry> log_;
+    std::size_t logWindow_ = kDefaultLogWindow;
+    std::uint64_t logDropped_ = 0;
 };
 
 }  // namespace platform
