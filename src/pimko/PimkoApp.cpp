@@ -18,6 +18,7 @@
 #include "pimko/screens/jumper/LettersData.h"
 #include "pimko/screens/jumper/ManualClip.h"
 #include "pimko/screens/memory/MemoryElement.h"
+#include "pimko/toolkit/display/Feedback.h"
 #include "pimko/toolkit/physics/OutlineSheet.h"
 #include "pimko/utils/SfxMan.h"
 #include "pimko/utils/Storage.h"
@@ -61,7 +62,9 @@ std::vector<std::string> PimkoApp::requiredSymbols() const {
             "catcher_background", "catcher_trees_back", "catcher_trees_front", "catcher_table", "catcher_cook",
             "catcher_bowl", "catcher_bowl_front",
             // Memory game
-            "memory_background", "memory_firefly", "memory_card_back", "memory_card_face", "memory_card_found"};
+            "memory_background", "memory_firefly", "memory_card_back", "memory_card_face", "memory_card_found",
+            // What a move looks like where it happens
+            "sparkle_star", "puff_cloud"};
     // The catcher's ingredients, one picture each.
     for (const auto& entry : catcher::CookConfig::ingredients) out.push_back(entry.name);
     return out;
@@ -77,6 +80,16 @@ std::shared_ptr<platform::DisplayObject> manualAt(int frame) {
     auto clip = std::make_shared<jumper::ManualClip>();
     clip->gotoAndStop(frame);
     return clip;
+}
+// The cook and its bowl as the game layers them, and what a catch looks like.
+std::shared_ptr<platform::DisplayObject> catchAnswer(bool ok) {
+    auto c = std::make_shared<platform::Container>();
+    for (const char* n : {"catcher_cook", "catcher_bowl", "catcher_bowl_front"}) c->addChild(platform::Bitmap::fromSymbol(n));
+    auto b = std::make_shared<Burst>(ok ? "catch_sparkle" : "catch_puff", ok ? Burst::Kind::sparkle : Burst::Kind::puff);
+    b->setPosition(148, 208);
+    b->showAt(0.35);
+    c->addChild(b);
+    return c;
 }
 }  // namespace
 
@@ -109,6 +122,16 @@ std::vector<PimkoApp::GalleryPiece> PimkoApp::galleryPieces() const {
              for (const char* n : {"catcher_cook", "catcher_bowl", "catcher_bowl_front"})
                  c->addChild(platform::Bitmap::fromSymbol(n));
              return c;
+         }},
+        // A move answered where it happens, a third of the way through.
+        {"effect-catch_sparkle", [] { return catchAnswer(true); }},
+        {"effect-catch_puff", [] { return catchAnswer(false); }},
+        {"effect-letter_burst",
+         [] {
+             auto b = std::make_shared<Burst>("letter_burst", Burst::Kind::ring);
+             b->setCore(std::make_shared<jumper::BitmapLetter>("B"));
+             b->showAt(0.3);
+             return b;
          }},
         // The jumper's instruction at its steps: pressing, pulling, flying, landed.
         {"panel-jumper_manual-press", [] { return manualAt(22); }},

@@ -17,6 +17,7 @@
 #include "pimko/screens/catcher/Trees.h"
 #include "pimko/screens/home_screen/Icons.h"
 #include "pimko/screens/home_screen/Sky.h"
+#include "pimko/toolkit/display/Feedback.h"
 #include "pimko/utils/SfxMan.h"
 #include "platform/Context.h"
 
@@ -42,11 +43,15 @@ CatcherScreen::CatcherScreen()
     progress = std::make_shared<catcher::ProgressWheel>();
     btn_prev = std::make_shared<IconNext>();
     btn_prev->name = "btn_prev";
+    feedback = std::make_shared<platform::Container>();
+    feedback->name = "feedback";
+    feedback->mouseEnabled = false;
+    feedback->mouseChildren = false;
     // Back to front: the cook stands behind the table and holds the bowl in
     // front of it; the items fall between the bowl's inside and its front.
     for (const std::shared_ptr<platform::DisplayObject>& piece :
          std::initializer_list<std::shared_ptr<platform::DisplayObject>>{
-             bg, trees, clouds_static, cook, table, bowl, b2d, bowl_front, progress, btn_prev})
+             bg, trees, clouds_static, cook, table, bowl, b2d, bowl_front, feedback, progress, btn_prev})
         addChild(piece);
 
     bowl->laid_out = [this] { setBounds(); };
@@ -85,6 +90,7 @@ void CatcherScreen::setBounds() {
 void CatcherScreen::followBowl() {
     cook->setX(bowl->x());
     bowl_front->setX(bowl->x());
+    feedback->setX(bowl->x());
     if (b2d->hittester) b2d->hittester->move(bowl->x());
 }
 
@@ -131,10 +137,21 @@ void CatcherScreen::pointsChange(bool ok) {
         points -= pointWrong;
         if (sm) sm->playCatcherSfx("wrong");
     }
+    showCatch(ok);
     if (points < 0) points = 0;
     if (points >= maxPoints) points = maxPoints;
     progress->animateToPercent(points / maxPoints);
     if (points >= maxPoints) endGame(true, true);
+}
+
+void CatcherScreen::showCatch(bool ok) {
+    // The middle of the bowl's mouth on its canvas, in design pixels.
+    constexpr double MOUTH_X = 148, MOUTH_Y = 208;
+    feedback->setPosition(bowl->x(), bowl->y());
+    feedback->setScale(bowl->scaleX());
+    Burst::play(*feedback,
+                std::make_shared<Burst>(ok ? "catch_sparkle" : "catch_puff", ok ? Burst::Kind::sparkle : Burst::Kind::puff),
+                MOUTH_X, MOUTH_Y);
 }
 
 void CatcherScreen::stopGame() {
@@ -175,6 +192,7 @@ void CatcherScreen::hide(Callback after, Callback before) {
         [this, weak, after] {
             if (weak.lock()) {
                 progress->reset();
+                feedback->removeChildren();
                 cook->blinking(false);
                 state_ = State::hidden;
             }

@@ -49,6 +49,8 @@ public:
     std::shared_ptr<catcher::Bowl> bowl;
     std::shared_ptr<catcher::B2DContainer> b2d;
     std::shared_ptr<catcher::BowlFront> bowl_front;
+    // What a catch looks like at the bowl: it moves with the bowl.
+    std::shared_ptr<platform::Container> feedback;
     std::shared_ptr<catcher::ProgressWheel> progress;
     std::shared_ptr<IconNext> btn_prev;
 
@@ -72,6 +74,8 @@ private:
     void stopGame();
     // The cook and the front of the bowl keep to the bowl.
     void followBowl();
+    // A sparkle for a right catch, a puff for a wrong one, at the bowl's mouth.
+    void showCatch(bool ok);
 
     State state_ = State::hidden;
     // A countdown of a screen left meanwhile must not start a game later.

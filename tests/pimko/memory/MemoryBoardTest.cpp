@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "pimko/Config.h"
 #include "pimko/PimkoMain.h"
 #include "pimko/Screen.h"
@@ -235,6 +237,86 @@ TEST_F(MemoryBoard, AWrongPairStaysUpHalfASecondThenTurnsBackAndIsToldAsItStarts
     EXPECT_TRUE(board->canClick);
     EXPECT_EQ(board->clickCount, 0);
     EXPECT_EQ(board->guessed, 0);
+}
+
+// A wrong pair shakes its faces where the child looks, and the shake is
+// over, the faces straight, before the pair turns back on its usual time.
+TEST_F(MemoryBoard, AWrongPairShakesItsFacesAndStopsBeforeItTurnsBack) {
+    auto [a, b] = wrongPair();
+    const platform::Point placeA = {a->x(), a->y()}, placeB = {b->x(), b->y()};
+    turn(a);
+    EXPECT_FALSE(a->shaking);
+    tap(b);
+    for (int ms = 0; ms < 1000 && !faceUp(b); ++ms) wait(1);
+    ASSERT_TRUE(faceUp(b));
+    const std::int64_t judged = now();
+    EXPECT_TRUE(a->shaking);
+    EXPECT_TRUE(b->shaking);
+    auto dumped = [](const Card& c) {
+        nlohmann::json j;
+        c->dumpExtra(j);
+        return j.value("shaking", false);
+    };
+    EXPECT_TRUE(dumped(b));
+    double left = 0, right = 0;
+    while (now() < judged + 400) {
+        wait(1);
+        for (const Card& c : {a, b}) {
+            left = std::min(left, c->flip->x());
+            right = std::max(right, c->flip->x());
+            // The card itself, and where it takes taps, stays put.
+            platform::Point mid = c->localToGlobal({0, 0});
+            EXPECT_TRUE(c->hitTestPoint(mid.x, mid.y, true));
+        }
+        EXPECT_EQ(a->x(), placeA.x);
+        EXPECT_EQ(b->y(), placeB.y);
+    }
+    // Both ways, by about the amplitude and never more.
+    EXPECT_LT(left, -4);
+    EXPECT_GT(right, 4);
+    EXPECT_LE(std::max(-left, right), 12.0);
+    for (const Card& c : {a, b}) {
+        EXPECT_FALSE(c->shaking);
+        EXPECT_FALSE(dumped(c));
+        EXPECT_EQ(c->flip->x(), 0);
+        EXPECT_TRUE(faceUp(c));
+    }
+    EXPECT_TRUE(screen->told.empty());
+    wait(judged + Holder::WRONG_PAIR_DELAY - now());
+    ASSERT_EQ(screen->told.size(), 1u);
+    EXPECT_EQ(screen->told[0].t, judged + Holder::WRONG_PAIR_DELAY);
+    EXPECT_EQ(a->currentLabel(), "zjazd");
+}
+
+TEST_F(MemoryBoard, AFoundPairDoesNotShake) {
+    auto pair = withLetter(cards()[0]->letter);
+    turn(pair[0]);
+    tap(pair[1]);
+    for (int ms = 0; ms < 600; ++ms) {
+        wait(1);
+        for (const Card& c : pair) {
+            EXPECT_FALSE(c->shaking);
+            EXPECT_EQ(c->flip->x(), 0);
+        }
+    }
+    EXPECT_TRUE(pair[1]->guessed);
+}
+
+// A game left in the middle of a shake starts the next with straight faces.
+TEST_F(MemoryBoard, AResetDuringTheShakeLeavesTheFacesStraight) {
+    auto [a, b] = wrongPair();
+    turn(a);
+    tap(b);
+    for (int ms = 0; ms < 1000 && !faceUp(b); ++ms) wait(1);
+    wait(100);
+    ASSERT_TRUE(b->shaking);
+    ASSERT_NE(b->flip->x(), 0);
+    board->reset();
+    wait(1000);
+    for (const Card& c : {a, b}) {
+        EXPECT_FALSE(c->shaking);
+        EXPECT_EQ(c->flip->x(), 0);
+    }
 }
 
 TEST_F(MemoryBoard, NoThirdCardTurnsWhileAPairIsJudged) {

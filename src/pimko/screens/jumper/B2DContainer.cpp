@@ -19,6 +19,7 @@
 #include "pimko/toolkit/utils/Utilities.h"
 #include "pimko/utils/SfxMan.h"
 #include "pimko/toolkit/physics/WorldStep.h"
+#include "pimko/toolkit/display/Feedback.h"
 #include "platform/Context.h"
 #include "platform/display/Bitmap.h"
 
@@ -309,6 +310,7 @@ void B2DContainer::contactFound(std::shared_ptr<BitmapLetter> letter) {
         self->checkObstacleMovement(text);
     });
     if (jumper) jumper->pointsChange(true);
+    if (!ended) burstLetter(*letter);
     scheduleToDestroy(letter);
     scheduler.setTimeout(50, [weak, game] {
         auto self = std::static_pointer_cast<B2DContainer>(weak.lock());
@@ -316,6 +318,16 @@ void B2DContainer::contactFound(std::shared_ptr<BitmapLetter> letter) {
         self->magnet.reset();
         if (!self->ended && self->last_platform) self->pimko->recreateInPlace(*self->last_platform);
     });
+}
+
+void B2DContainer::burstLetter(const BitmapLetter& letter) {
+    // Stars, and a copy of the letter swelling away in its own colour.
+    auto glyph = std::make_shared<BitmapLetter>(letter.letter);
+    glyph->name = "glyph";
+    glyph->setScale(letter.scaleX());
+    auto burst = std::make_shared<Burst>("letter_burst", Burst::Kind::ring);
+    burst->setCore(glyph);
+    Burst::play(*this, burst, letter.x() + letter.width() / 2, letter.y() + letter.height() / 2);
 }
 
 void B2DContainer::checkOut() {

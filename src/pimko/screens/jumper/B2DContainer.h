@@ -99,6 +99,8 @@ public:
     // The platform notice.
     void setupLastPlaform(Platform& p);
     void contactFound(std::shared_ptr<BitmapLetter> letter);
+    // The pick-up seen where it happens: "letter_burst" plays at the letter.
+    void burstLetter(const BitmapLetter& letter);
     void checkObstacleMovement(const std::string& letter);
     void createObstacles(int k, const PlatformRecord& record, int spacing);
 

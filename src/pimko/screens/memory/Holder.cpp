@@ -18,6 +18,9 @@ constexpr double GRID = Holder::COLUMNS * MemoryElement::SIZE + (Holder::COLUMNS
 constexpr double GRID_HEIGHT = Holder::ROWS * MemoryElement::SIZE + (Holder::ROWS - 1) * Holder::GAP;
 }  // namespace
 
+static_assert(MemoryElement::SHAKE_SECONDS * 1000 < Holder::WRONG_PAIR_DELAY,
+              "a wrong pair's shake ends before the pair turns back");
+
 Holder::Holder() {
     name = "holder";
     stop();
@@ -117,6 +120,8 @@ void Holder::checkPair(MemoryElement& card) {
         return;
     }
     playSfx("wrong");
+    open->shake();
+    card.shake();
     std::weak_ptr<platform::DisplayObject> weakBoard = weak_from_this();
     std::weak_ptr<MemoryElement> first = open, second = self;
     const unsigned game = game_;

@@ -8,6 +8,7 @@
 #include "pimko/screens/memory/Holder.h"
 #include "pimko/utils/SfxMan.h"
 #include "pimko/PimkoMain.h"
+#include "pimko/toolkit/display/Feedback.h"
 #include "platform/Context.h"
 #include "platform/display/Bitmap.h"
 #include "platform/display/TextField.h"
@@ -29,6 +30,7 @@ constexpr double EDGE = 0.04;
 constexpr double LIFT = 0.08;
 constexpr double FOUND_POP = 0.12;
 constexpr double FOUND_POP_TIME = 0.3;
+constexpr double SHAKE_AMPLITUDE = 12;  // design pixels either way
 
 unsigned darker(unsigned c, double k) {
     auto ch = [&](int shift) { return static_cast<unsigned>(((c >> shift) & 0xff) * k) << shift; };
@@ -136,6 +138,8 @@ void MemoryElement::listen(bool on) {
 
 void MemoryElement::reset() {
     platform::killTweensOf(*flip);
+    flip->setX(0);
+    shaking = false;
     front->found->setVisible(false);
     guessed = false;
     clicked = false;
@@ -167,6 +171,16 @@ void MemoryElement::slideOut() {
     gotoAndPlay("zjazd");
 }
 
+void MemoryElement::shake() {
+    // The face shakes, not the card: where it takes taps stays put.
+    shaking = true;
+    std::weak_ptr<platform::DisplayObject> weak = weak_from_this();
+    flip->setX(0);
+    pimko::shake(*flip, SHAKE_AMPLITUDE, SHAKE_SECONDS, [weak] {
+        if (auto self = std::static_pointer_cast<MemoryElement>(weak.lock())) self->shaking = false;
+    });
+}
+
 void MemoryElement::onClick() {
     Holder* b = board();
     if (guessed || !b || !b->canClick || clicked) return;
@@ -188,6 +202,7 @@ void MemoryElement::dumpExtra(nlohmann::json& j) const {
     j["letter"] = letter;
     j["clicked"] = clicked;
     j["guessed"] = guessed;
+    j["shaking"] = shaking;
 }
 
 }  // namespace pimko::memory

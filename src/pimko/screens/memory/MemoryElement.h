@@ -51,6 +51,10 @@ public:
     void setup(int letter);
     void setAsGuessed();
     void slideOut();
+    // A wrong pair says no where the child looks: a small shake of the
+    // face, over before the pair turns back.
+    void shake();
+    static constexpr double SHAKE_SECONDS = 0.35;
 
     // The turning part: the back and the face, squeezed sideways in a turn.
     std::shared_ptr<platform::Container> flip;
@@ -60,6 +64,7 @@ public:
     int letter = 0;
     bool clicked = false;
     bool guessed = false;
+    bool shaking = false;
 
     void dumpExtra(nlohmann::json& j) const override;
     // The card's square as the turn leaves it; the letter's line box reaches past it.
