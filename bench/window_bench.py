@@ -1,13 +1,15 @@
 #!/usr/bin/env python3
 """The app in a real window under Xvfb: CPU, memory, threads and frames drawn.
 
-Starts pimko at 1280x720 under its own Xvfb, by day and by night, waits past
-the credits (and, for a game screen, clicks that screen's button on the home
-screen with xdotool), then measures over --seconds: CPU % of one core, resident
-memory and threads at the end, and frames drawn per second (from the app's
-frame log). Prints a table, the median of --runs runs for each renderer.
+Starts pimko full screen under its own Xvfb of --size (1280x720 unless told),
+by day and by night, waits past the credits (and, for a game screen, clicks
+that screen's button on the home screen with xdotool), then measures over
+--seconds: CPU % of one core, resident memory and threads at the end, and
+frames drawn per second (from the app's frame log). Prints a table, the median
+of --runs runs for each screen and renderer.
 
-    bench/window_bench.py [--bin build/release/pimko] [--screen home]
+    bench/window_bench.py [--bin build/release/pimko] [--size 1280x720]
+                          [--screen home[,catcher,memory,jumper]]
                           [--renderers auto,software,accelerated] [--runs 3]
 
 A game screen is reached through the home screen's button for it; its
@@ -25,7 +27,7 @@ import tempfile
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-W, H = 1280, 720
+W, H = 1280, 720  # the screen's size: --size
 CLOCKS = {"day": "2026-12-23T12:00:00", "night": "2026-12-23T22:00:00"}
 # The home screen's button for each game screen.
 BUTTONS = {
@@ -69,17 +71,18 @@ def locate(binary, path, clock, data):
 
 
 def start_xvfb():
-    for n in range(90, 200):
-        if os.path.exists(f"/tmp/.X{n}-lock"):
-            continue
-        proc = subprocess.Popen(["Xvfb", f":{n}", "-screen", "0", f"{W}x{H}x24", "-nolisten", "tcp"],
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        for _ in range(100):
-            if os.path.exists(f"/tmp/.X11-unix/X{n}"):
-                return proc, f":{n}"
-            time.sleep(0.05)
+    # Xvfb picks a free display itself and names it on the pipe, so that
+    # several benchmarks can run side by side.
+    rd, wr = os.pipe()
+    proc = subprocess.Popen(["Xvfb", "-displayfd", str(wr), "-screen", "0", f"{W}x{H}x24", "-nolisten", "tcp"],
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, pass_fds=(wr,))
+    os.close(wr)
+    with os.fdopen(rd) as f:
+        n = f.readline().strip()
+    if not n.isdigit():
         proc.kill()
-    sys.exit("cannot start Xvfb")
+        sys.exit("cannot start Xvfb")
+    return proc, f":{n}"
 
 
 def one_run(args, renderer, clock, click, settle=SCREEN_S):
@@ -139,9 +142,11 @@ def fmt(v, spec):
 
 
 def main():
+    global W, H
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--bin", default=os.path.join(ROOT, "build/release/pimko"))
-    ap.add_argument("--screen", default="home", choices=["home"] + sorted(BUTTONS))
+    ap.add_argument("--size", default=f"{W}x{H}", help="the screen's size, WxH; the app covers it")
+    ap.add_argument("--screen", default="home", help="comma-separated: home, " + ", ".join(sorted(BUTTONS)))
     ap.add_argument("--renderers", default="auto,software,accelerated",
                     help="comma-separated; 'default' passes no --renderer option")
     ap.add_argument("--times", default="day,night", help="comma-separated: day, night")
@@ -149,27 +154,36 @@ def main():
     ap.add_argument("--seconds", type=float, default=20.0)
     ap.add_argument("extra", nargs="*", help="more options for pimko (after --)")
     args = ap.parse_args()
-    for tool in ["Xvfb"] + (["xdotool"] if args.screen != "home" else []):
+    size = re.fullmatch(r"(\d+)x(\d+)", args.size)
+    if not size or not (320 <= int(size.group(1)) <= 8192 and 240 <= int(size.group(2)) <= 8192):
+        sys.exit(f"--size wants WxH from 320x240 to 8192x8192, not {args.size!r}")
+    W, H = int(size.group(1)), int(size.group(2))
+    screens = args.screen.split(",")
+    for s in screens:
+        if s != "home" and s not in BUTTONS:
+            sys.exit(f"--screen: unknown screen {s!r} (home, {', '.join(sorted(BUTTONS))})")
+    for tool in ["Xvfb"] + (["xdotool"] if screens != ["home"] else []):
         if not shutil.which(tool):
             sys.exit(f"{tool} is not installed (scripts/bootstrap installs it)")
 
-    print(f"{args.screen} screen, {W}x{H}, median of {args.runs} runs of {args.seconds:g} s")
-    print(f"{'renderer':<12} {'time':<6} {'CPU %':>7} {'RSS MiB':>8} {'threads':>8} {'frames/s':>9} "
-          f"{'1st frame ms':>13}  chosen")
-    for when in args.times.split(","):
-        clock = CLOCKS[when]
-        click = None
-        if args.screen != "home":
-            data = tempfile.mkdtemp(prefix="pimko-locate-")
-            click = locate(args.bin, BUTTONS[args.screen], clock, data)
-            shutil.rmtree(data, ignore_errors=True)
-        for renderer in args.renderers.split(","):
-            settle = SETTLE_S.get(args.screen, SCREEN_S)
-            runs = [one_run(args, renderer, clock, click, settle) for _ in range(args.runs)]
-            m = {k: median([r[k] for r in runs]) for k in ("cpu", "rss", "threads", "fps", "first")}
-            print(f"{renderer:<12} {when:<6} {fmt(m['cpu'], '7.1f')} {fmt(m['rss'], '8.1f')} "
-                  f"{fmt(m['threads'], '8.0f')} {fmt(m['fps'], '9.1f')} {fmt(m['first'], '13.0f')}  "
-                  f"{runs[-1]['chosen']}", flush=True)
+    print(f"full screen {W}x{H}, median of {args.runs} runs of {args.seconds:g} s")
+    print(f"{'screen':<8} {'renderer':<12} {'time':<6} {'CPU %':>7} {'RSS MiB':>8} {'threads':>8} "
+          f"{'frames/s':>9} {'1st frame ms':>13}  chosen")
+    for screen in screens:
+        for when in args.times.split(","):
+            clock = CLOCKS[when]
+            click = None
+            if screen != "home":
+                data = tempfile.mkdtemp(prefix="pimko-locate-")
+                click = locate(args.bin, BUTTONS[screen], clock, data)
+                shutil.rmtree(data, ignore_errors=True)
+            for renderer in args.renderers.split(","):
+                settle = SETTLE_S.get(screen, SCREEN_S)
+                runs = [one_run(args, renderer, clock, click, settle) for _ in range(args.runs)]
+                m = {k: median([r[k] for r in runs]) for k in ("cpu", "rss", "threads", "fps", "first")}
+                print(f"{screen:<8} {renderer:<12} {when:<6} {fmt(m['cpu'], '7.1f')} {fmt(m['rss'], '8.1f')} "
+                      f"{fmt(m['threads'], '8.0f')} {fmt(m['fps'], '9.1f')} {fmt(m['first'], '13.0f')}  "
+                      f"{runs[-1]['chosen']}", flush=True)
 
 
 if __name__ == "__main__":

@@ -125,7 +125,9 @@ TEST_F(SymbolCache, APictureHeldStillIsRasterisedAtItsVerySize) {
     Canvas canvas(400, 300);
     auto bmp = Bitmap::fromSymbol("a");
     ctx.stage().addChild(bmp);
+    // One draw a frame, as a window draws.
     auto draw = [&] {
+        ctx.scheduler().advanceFrame();
         renderStage(ctx.stage(), canvas.renderer());
         return bmp->soleTexture()->pixelWidth();
     };
@@ -148,6 +150,13 @@ TEST_F(SymbolCache, APictureHeldStillIsRasterisedAtItsVerySize) {
         bmp->setScale(st.scale);
         EXPECT_EQ(draw(), st.width) << st.why;
     }
+    // Drawn twice in one frame (a screenshot beside the window), the scale
+    // has not held still: both draws show the same picture.
+    bmp->setScale(0.52);
+    EXPECT_EQ(draw(), 50);
+    renderStage(ctx.stage(), canvas.renderer());
+    EXPECT_EQ(bmp->soleTexture()->pixelWidth(), 50) << "the same frame drawn again";
+    EXPECT_EQ(draw(), 52) << "the next frame";
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "platform/Context.h"
 #include "platform/backend/GlProbe.h"
+#include "platform/display/DamageDrawer.h"
 #include "platform/display/FramePacer.h"
 #include "platform/display/Renderer.h"
 #include "platform/driver/Options.h"
@@ -172,6 +173,24 @@ void Window::toggleFullscreen() {
     }
 }
 
+void Window::present(DamageDrawer& drawer, Stage& stage, Renderer& r, bool whole) {
+    // The software renderer draws into the window's own pixels, which stay
+    // from frame to frame: only what changed is drawn and sent to the
+    // screen. Drawn at another size (a resized window), or by the graphics
+    // card (whose picture is gone after each present), the whole stage is.
+    SDL_RendererInfo info;
+    int ow = 0, oh = 0;
+    bool partial = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) &&
+                   SDL_GetRendererOutputSize(renderer_, &ow, &oh) == 0 && ow == drawW_ && oh == drawH_;
+    const auto& rects = drawer.draw(stage, r, whole || !partial);
+    if (!partial || (rects.size() == 1 && rects[0].w == ow && rects[0].h == oh)) {
+        SDL_RenderPresent(renderer_);
+    } else {
+        SDL_RenderFlush(renderer_);
+        if (!rects.empty()) SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size()));
+    }
+}
+
 std::string Window::rendererName() const {
     SDL_RendererInfo info;
     return renderer_ && SDL_GetRendererInfo(renderer_, &info) == 0 ? info.name : "none";
@@ -193,6 +212,7 @@ struct Window::Loop {
     Renderer renderer;
     FramePacer pacer;
     std::int64_t quitAfterMs;
+    DamageDrawer drawer;
     bool running = true, active = true, handShown = false;
     const bool frameLog = std::getenv("PIMKO_FRAME_LOG") != nullptr;
     std::int64_t lastLog = 0;
@@ -311,11 +331,7 @@ bool Window::step() {
 
     // Once per game frame, and only when the picture changed.
     if (pacer.due(stage, ctx.scheduler().frameCount())) {
-        renderer.setQuality(stage.quality);
-        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-        SDL_RenderClear(renderer_);
-        stage.render(renderer, Matrix{}, 1.0);
-        SDL_RenderPresent(renderer_);
+        present(l.drawer, stage, renderer, pacer.wholeAsked());
         pacer.drawn(stage, ctx.scheduler().frameCount());
         if (pacer.drawCount() == 1)
             std::fprintf(stderr, "pimko: first frame drawn %lld ms after start\n",

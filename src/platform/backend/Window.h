@@ -10,6 +10,9 @@ namespace platform {
 
 class Context;
 class Application;
+class DamageDrawer;
+class Renderer;
+class Stage;
 struct Options;
 
 // Whether an OpenGL renderer string names one that draws on the CPU.
@@ -56,6 +59,8 @@ private:
     void handle(const SDL_Event& ev);
     void setActive(bool on);
     Window() = default;
+    // Draws the stage (what changed, where the picture stays) and shows it.
+    void present(DamageDrawer& drawer, Stage& stage, Renderer& r, bool whole);
     bool openWindow(const Options& o, std::string* error);
     void closeWindow();
     SDL_Window* window_ = nullptr;

@@ -42,8 +42,14 @@ Texture* Bitmap::texture(double s, bool drawing) const {
     // below 60 %, so tweens of scale do not rasterise every frame. Once the
     // scale holds still (drawn twice alike: a tween ended, the stage took a
     // new size), the picture is made at its very size, to be copied 1:1.
-    bool steady = drawing && s == drawnScale_;
-    if (drawing) drawnScale_ = s;
+    // Held still counts in frames: every draw of one frame (the window's,
+    // a screenshot's) sees the same picture.
+    if (drawing) {
+        std::int64_t f = Context::current().scheduler().frameCount();
+        if (f != drawnFrame_) prevScale_ = drawnScale_, drawnFrame_ = f;
+        drawnScale_ = s;
+    }
+    bool steady = drawing && s == prevScale_;
     bool offSize = current_ && (std::lround(rect_.w * s) != current_->pixelWidth() ||
                                 std::lround(rect_.h * s) != current_->pixelHeight());
     if (!current_ || current_->lost() || s > rasterScale_ * 1.1 || s < rasterScale_ * 0.6 || (steady && offSize)) {
@@ -66,7 +72,15 @@ bool Bitmap::hitLocal(double lx, double ly, bool shape) const {
 }
 
 void Bitmap::draw(Renderer& r, const Matrix& m, double alpha) {
-    if (Texture* t = texture(std::max(m.scaleX(), m.scaleY()), true)) r.drawTexture(*t, m, alpha, smoothing);
+    double s = std::max(m.scaleX(), m.scaleY());
+    Texture* t = texture(s, true);
+    if (!t) return;
+    r.drawTexture(*t, m, alpha, smoothing);
+    // Drawn from a raster of another size at a scale that just moved: if it
+    // holds still, the next frame makes the picture at its size, so draw it
+    // again then even where nothing else changes.
+    bool offSize = std::lround(rect_.w * s) != t->pixelWidth() || std::lround(rect_.h * s) != t->pixelHeight();
+    if (offSize && s != prevScale_ && !fixed_) invalidate();
 }
 
 // At the scale it has, so the one it holds unless that one was lost.

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -42,7 +43,9 @@ private:
     std::shared_ptr<Texture> fixed_;
     mutable std::shared_ptr<Texture> current_;
     mutable double rasterScale_ = 0;
-    mutable double drawnScale_ = 0;
+    mutable double drawnScale_ = 0;  // at the last draw
+    mutable double prevScale_ = 0;   // at the last draw of an earlier frame
+    mutable std::int64_t drawnFrame_ = -1;
 };
 
 }  // namespace platform

@@ -87,13 +87,15 @@ Rect Clip::localBounds() const {
     return art_ ? art_->localBounds().united(r) : r;
 }
 
+Rect Clip::paintedBounds() const { return art_ ? art_->localBounds() : Rect{}; }
+
 bool Clip::hitLocal(double lx, double ly, bool shape) const {
     if (Container::hitLocal(lx, ly, shape)) return true;
     return art_ && art_->hitLocal(lx, ly, shape);
 }
 
 void Clip::draw(Renderer& r, const Matrix& m, double alpha) {
-    if (art_) art_->draw(r, m, alpha);
+    if (art_ && r.shows(painted())) art_->draw(r, m, alpha);
     Container::draw(r, m, alpha);
 }
 

@@ -49,6 +49,7 @@ public:
     const std::shared_ptr<Bitmap>& art() const { return art_; }
 
     Rect localBounds() const override;
+    Rect paintedBounds() const override;
     bool hitLocal(double lx, double ly, bool shape) const override;
     void draw(Renderer& r, const Matrix& m, double alpha) override;
     Texture* soleTexture() override;

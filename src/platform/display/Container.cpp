@@ -67,9 +67,10 @@ DisplayObjectPtr Container::removeChildAt(int index) {
     // Listeners may have moved it already.
     auto it = std::find(children_.begin(), children_.end(), child);
     if (it != children_.end()) {
+        if (Stage* s = stage()) s->losePaint(*child);
         children_.erase(it);
         child->parent_ = nullptr;
-        invalidate();
+        invalidateBelow();
     }
     return child;
 }
@@ -101,7 +102,8 @@ void Container::setChildIndex(const DisplayObjectPtr& child, int index) {
     children_.erase(children_.begin() + i);
     index = std::clamp(index, 0, numChildren());
     children_.insert(children_.begin() + index, child);
-    invalidate();
+    // Only where it lies is the order seen.
+    child->invalidate();
 }
 
 bool Container::contains(const DisplayObject* o) const {

@@ -10,6 +10,7 @@ namespace platform {
 // A display object with children, drawn in index order (last on top).
 class Container : public DisplayObject {
 public:
+    Container() { container_ = true; }
     std::string className() const override { return "Container"; }
     // Children that live on (someone else holds them) no longer point here.
     ~Container() override;
@@ -41,6 +42,7 @@ public:
     DisplayObjectPtr find(const std::string& path) const;
 
     Rect localBounds() const override;
+    Rect paintedBounds() const override { return {}; }
     bool hitLocal(double lx, double ly, bool shape) const override;
     void draw(Renderer& r, const Matrix& m, double alpha) override;
 

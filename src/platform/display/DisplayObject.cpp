@@ -146,9 +146,10 @@ void DisplayObject::stopDrag() {
 }
 
 void DisplayObject::setMask(std::shared_ptr<DisplayObject> m) {
-    if (mask_) mask_->maskOwner_ = nullptr;
+    // A mask is not drawn itself: what it painted before goes, and back.
+    if (mask_) mask_->maskOwner_ = nullptr, mask_->invalidate();
     mask_ = std::move(m);
-    if (mask_) mask_->maskOwner_ = this;
+    if (mask_) mask_->maskOwner_ = this, mask_->invalidate();
     invalidate();
 }
 
@@ -160,13 +161,69 @@ void DisplayObject::setCacheAsBitmap(bool on) {
 }
 
 void DisplayObject::invalidate() {
+    changed_ = true;
+    invalidateBelow();
+}
+
+void DisplayObject::invalidateBelow() {
     DisplayObject* top = this;
     for (DisplayObject* o = this; o; o = o->parent_) {
         o->dirty_ = true;
+        if (o != this) o->changedBelow_ = true;
         if (o->maskOwner_) o->maskOwner_->invalidate();
         top = o;
     }
+    changedBelow_ = true;
     top->treeChanged();
+}
+
+namespace {
+// Device pixels the drawing may reach beyond an object's bounds: a picture
+// copied 1:1 lands on whole pixels, smoothing reaches the next one.
+constexpr double kPaintMargin = 2;
+
+Rect pixelCover(const Rect& r) {
+    if (r.empty() || !std::isfinite(r.x) || !std::isfinite(r.y) || !std::isfinite(r.w) || !std::isfinite(r.h))
+        return {};
+    double l = std::floor(r.x - kPaintMargin), t = std::floor(r.y - kPaintMargin);
+    return {l, t, std::ceil(r.right() + kPaintMargin) - l, std::ceil(r.bottom() + kPaintMargin) - t};
+}
+
+bool sameRect(const Rect& a, const Rect& b) { return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h; }
+}  // namespace
+
+void DisplayObject::collectDamage(const Matrix& m, double alpha, bool forced, std::vector<Rect>& out) {
+    double a = alpha * alpha_;
+    bool shown = visible_ && !maskOwner_ && a > 0;
+    forced = forced || changed_;
+    // Drawn as one picture: everything below shows through it.
+    bool whole = mask_ || cacheAsBitmap_;
+    if (forced || (whole && changedBelow_)) {
+        Rect now = shown ? pixelCover(m.apply(whole ? localBounds() : paintedBounds())) : Rect{};
+        if (!painted_.empty()) out.push_back(painted_);
+        if (!now.empty() && !sameRect(now, painted_)) out.push_back(now);
+        painted_ = now;
+    }
+    bool descend = !whole && (forced || changedBelow_) && (shown || forced);
+    changed_ = false;
+    if (!whole) changedBelow_ = false;
+    if (!descend) {
+        // Below a hidden object nothing was painted, nor is; below a whole
+        // picture the damage is the picture's. Their marks stay for later.
+        if (whole) changedBelow_ = false;
+        return;
+    }
+    if (auto* c = dynamic_cast<Container*>(this))
+        for (auto& k : c->children()) k->collectDamage(m * k->localMatrix(), shown ? a : 0, forced, out);
+}
+
+void DisplayObject::forgetPainted(std::vector<Rect>& out) {
+    if (!painted_.empty()) out.push_back(painted_);
+    painted_ = {};
+    // Added again, it is painted afresh wherever it lands.
+    changed_ = true;
+    if (auto* c = dynamic_cast<Container*>(this))
+        for (auto& k : c->children()) k->forgetPainted(out);
 }
 
 void DisplayObject::dispatchEvent(Event& e) {
@@ -189,6 +246,8 @@ void DisplayObject::render(Renderer& r, const Matrix& m, double alpha) {
     if (!visible_ || maskOwner_) return;
     double a = alpha * alpha_;
     if (a <= 0) return;
+    // Drawing only part of the stage: what paints nothing there is skipped.
+    if (!r.shows(painted_) && (mask_ || cacheAsBitmap_ || !container_)) return;
     if (mask_)
         renderMasked(r, m, a);
     else if (cacheAsBitmap_)
@@ -219,6 +278,8 @@ SDL_Texture* DisplayObject::refreshCache(Renderer& r, const Matrix& m, Rect& loc
             c.w = w, c.h = h;
         }
         SDL_Texture* prev = SDL_GetRenderTarget(r.sdl());
+        // The whole subtree goes into the picture, whatever part of the stage is drawn.
+        Renderer::Unculled whole(r);
         SDL_SetRenderTarget(r.sdl(), tex);
         SDL_SetRenderDrawBlendMode(r.sdl(), SDL_BLENDMODE_NONE);
         SDL_SetRenderDrawColor(r.sdl(), 0, 0, 0, 0);

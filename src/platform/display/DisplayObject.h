@@ -105,9 +105,21 @@ public:
     virtual void draw(Renderer& r, const Matrix& m, double alpha) = 0;
     // Once per frame event, before enterFrame listeners (timelines advance here).
     virtual void tickTimeline() {}
-    // Marks this object's drawing changed: for cached ancestors, and for the
-    // stage, which counts changes so that an unchanged picture is not redrawn.
+    // Marks this object's drawing changed: for cached ancestors, for the
+    // damage of the stage, and for the stage, which counts changes so that an
+    // unchanged picture is not redrawn.
     void invalidate();
+
+    // Damage: adds to `out` the stage rectangles (device pixels) whose
+    // picture changed since the last call: what each changed object painted
+    // then and paints now. Run on the stage, by the one drawer that keeps its
+    // picture from frame to frame, before it draws.
+    void collectDamage(const Matrix& m, double alpha, bool forced, std::vector<Rect>& out);
+    // The stage rectangle this object itself painted at the last collection
+    // (its children's are their own; a cached or masked object's covers all).
+    const Rect& painted() const { return painted_; }
+    // What this object itself paints, in its own coordinates.
+    virtual Rect paintedBounds() const { return localBounds(); }
 
     // Extra fields for the driver's dump.
     virtual void dumpExtra(nlohmann::json&) const {}
@@ -131,6 +143,11 @@ protected:
     }
     // Called on the top of the tree after anything below it changed.
     virtual void treeChanged() {}
+    // Like invalidate, for a change below this object (a child gone, or
+    // moved in the order): its own painting stays as it is.
+    void invalidateBelow();
+    // The subtree leaves the stage: what it painted is damage there.
+    void forgetPainted(std::vector<Rect>& out);
     // Offscreen cache: the subtree drawn into a texture at device scale.
     struct Cache;
     void renderCached(Renderer& r, const Matrix& m, double alpha);
@@ -148,6 +165,10 @@ private:
     DisplayObject* maskOwner_ = nullptr;
     bool cacheAsBitmap_ = false;
     bool dirty_ = true;
+    bool container_ = false;  // children paint for it
+    // Changed since the last damage collection: itself, or something below.
+    bool changed_ = true, changedBelow_ = true;
+    Rect painted_;
     std::unique_ptr<Cache> cache_;
 };
 

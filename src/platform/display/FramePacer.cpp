@@ -10,12 +10,16 @@ namespace platform {
 bool FramePacer::due(const Stage& stage, std::int64_t frameCount) {
     if (frameCount == checked_) return false;
     checked_ = frameCount;
+    seen_ = stage.version();
+    asked_ = true;
     return forced_ || stage.version() != version_ || stage.quality != quality_;
 }
 
 void FramePacer::drawn(const Stage& stage, std::int64_t frameCount) {
     checked_ = frameCount;
-    version_ = stage.version();
+    // A change made while drawing (a picture to be made again) is drawn next frame.
+    version_ = asked_ ? seen_ : stage.version();
+    asked_ = false;
     quality_ = stage.quality;
     forced_ = false;
     ++draws_;

@@ -20,6 +20,8 @@ public:
     void drawn(const Stage& stage, std::int64_t frameCount);
     // The shown picture was lost (exposed, resized): draw at the next frame.
     void redraw() { forced_ = true; }
+    // Whether the next draw must cover the whole picture (asked by redraw).
+    bool wholeAsked() const { return forced_; }
     long drawCount() const { return draws_; }
 
     // Milliseconds of game time until the next frame event or timer.
@@ -28,6 +30,8 @@ public:
 private:
     std::int64_t checked_ = -1;
     std::uint64_t version_ = 0;
+    std::uint64_t seen_ = 0;  // when due() was asked
+    bool asked_ = false;
     std::string quality_;
     bool forced_ = true;
     long draws_ = 0;

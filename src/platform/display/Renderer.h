@@ -2,6 +2,7 @@
 #include <SDL2/SDL.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,23 @@ public:
     void fillTriangles(const std::vector<Point>& tris, SDL_Color c, double alpha);
     void fillRect(const Rect& deviceRect, SDL_Color c, double alpha);
 
+    // Drawing only part of the target (device pixels): objects whose painted
+    // rectangle misses it are skipped. None: everything is drawn.
+    void setCull(const std::optional<Rect>& r) { cull_ = r; }
+    bool shows(const Rect& painted) const {
+        return !cull_ || (painted.x < cull_->right() && cull_->x < painted.right() && painted.y < cull_->bottom() &&
+                          cull_->y < painted.bottom());
+    }
+    // Everything drawn while it lives (into an offscreen picture).
+    struct Unculled {
+        explicit Unculled(Renderer& r) : r_(r), saved_(r.cull_) { r.cull_.reset(); }
+        ~Unculled() { r_.cull_ = saved_; }
+        Unculled(const Unculled&) = delete;
+        Unculled& operator=(const Unculled&) = delete;
+        Renderer& r_;
+        std::optional<Rect> saved_;
+    };
+
     // Draw calls issued (for benchmarks and tests).
     long drawCalls() const { return drawCalls_; }
 
@@ -71,6 +89,7 @@ private:
     std::string quality_ = "low";
     long drawCalls_ = 0;
     bool dropsPixels_ = false;
+    std::optional<Rect> cull_;
 };
 
 // An SDL texture and the renderer that made it. It is handed out only to

@@ -21,6 +21,16 @@ void Stage::announceResize() {
     dispatchEvent(e);
 }
 
+void Stage::losePaint(DisplayObject& o) {
+    o.forgetPainted(lostPaint_);
+    // Many removals between two draws: their bounds will do.
+    if (lostPaint_.size() > 64) {
+        Rect all;
+        for (auto& r : lostPaint_) all = all.united(r);
+        lostPaint_ = {all};
+    }
+}
+
 namespace {
 void collect(const DisplayObjectPtr& o, std::vector<DisplayObjectPtr>& out) {
     out.push_back(o);

@@ -30,6 +30,11 @@ public:
     // resize. Equal versions show the same picture (with the same quality).
     std::uint64_t version() const { return version_; }
 
+    // What the subtree painted, to be drawn again now that it leaves; taken
+    // by the stage's damage drawer.
+    void losePaint(DisplayObject& o);
+    std::vector<Rect> takeLostPaint() { return std::move(lostPaint_); }
+
     // One frame event: playing clips advance, then enterFrame listeners run.
     void frameTick();
 
@@ -60,6 +65,7 @@ private:
     void dispatchPointer(DisplayObject* target, const char* type, double x, double y);
     void updateDrag();
     int width_, height_;
+    std::vector<Rect> lostPaint_;
     std::uint64_t version_ = 0;
     bool pressed_ = false;
     Point pointer_;

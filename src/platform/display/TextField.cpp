@@ -84,6 +84,18 @@ Rect TextField::localBounds() const {
     return {0, 0, boxW_ > 0 ? boxW_ : textWidth(), boxH_ > 0 ? boxH_ : textHeight()};
 }
 
+Rect TextField::paintedBounds() const {
+    // The raster, placed by the alignment, may pass the box; glyphs may pass
+    // the measured line a little.
+    Rect box = localBounds();
+    if (text_.empty()) return {};
+    double w = textWidth(), h = textHeight(), dx = 0;
+    if (boxW_ > 0 && align_ == "center") dx = (boxW_ - w) / 2;
+    else if (boxW_ > 0 && align_ == "right") dx = boxW_ - w;
+    double pad = size_ * 0.25;
+    return box.united(Rect{dx - pad, -pad, w + 2 * pad, h + 2 * pad});
+}
+
 void TextField::draw(Renderer& r, const Matrix& m, double alpha) {
     if (text_.empty() || !Context::exists()) return;
     double scale = std::max(m.scaleX(), m.scaleY());

@@ -35,6 +35,7 @@ public:
     double textHeight() const;
 
     Rect localBounds() const override;
+    Rect paintedBounds() const override;
     void draw(Renderer& r, const Matrix& m, double alpha) override;
     const std::string* dumpText() const override { return &text_; }
     void dumpExtra(nlohmann::json& j) const override;

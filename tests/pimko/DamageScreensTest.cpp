@@ -1,0 +1,147 @@
+// Every screen in play, drawn frame by frame only where it changed onto a
+// picture kept from frame to frame, as the software window draws it: at
+// every few frames that picture must be, pixel for pixel, the stage drawn
+// whole. Two stage sizes, with the screens' own animations and some play.
+#include <cstring>
+#include <functional>
+#include <string>
+
+#include "WholeApp.h"
+#include "pimko/screens/HomeScreen.h"
+#include "pimko/screens/home_screen/CenteredButtons.h"
+#include "pimko/screens/home_screen/Tickler.h"
+#include "pimko/screens/home_screen/tickler/Feather.h"
+#include "platform/display/DamageDrawer.h"
+#include "platform/driver/Canvas.h"
+
+namespace {
+
+using platform::Point;
+
+struct Size {
+    int w, h;
+};
+
+class DamageScreens : public WholeApp, public testing::WithParamInterface<Size> {
+protected:
+    static constexpr const char* kDay = "2026-12-23T12:00:00";
+    static constexpr const char* kNight = "2026-12-23T22:00:00";
+
+    void begin(const char* clock) {
+        const Size s = GetParam();
+        start(s.w, s.h, clock);
+        kept_ = std::make_unique<platform::Canvas>(s.w, s.h);
+        whole_ = std::make_unique<platform::Canvas>(s.w, s.h);
+        drawer_.setEnabled(true);
+        drawer_.setOutline(false);
+    }
+    void TearDown() override {
+        // The pictures go before the renderers that hold their textures.
+        stop();
+        kept_.reset();
+        whole_.reset();
+    }
+    pimko::HomeScreen& home() { return *std::static_pointer_cast<pimko::HomeScreen>(main().screen("home_screen")); }
+
+    // `frames` frames, each drawn where it changed; `act` runs before frame
+    // i; every `every` frames the picture is held against a whole redraw.
+    void play(const std::string& what, int frames, const std::function<void(int)>& act = nullptr, int every = 5) {
+        const Size s = GetParam();
+        for (int i = 0; i < frames; ++i) {
+            if (act) act(i);
+            ctx_->scheduler().advanceFrame();
+            drawer_.draw(ctx_->stage(), kept_->renderer());
+            partial_ += drawer_.lastArea() < static_cast<long long>(s.w) * s.h;
+            if (i % every != every - 1) continue;
+            platform::renderStage(ctx_->stage(), whole_->renderer());
+            long diff = differing(s.w, s.h);
+            if (diff) {
+                auto base = std::filesystem::temp_directory_path() /
+                            ("pimko-damage-" + what + "-" + std::to_string(s.w) + "-" + std::to_string(i));
+                kept_->savePng(base.string() + "-kept.png", s.w, s.h, nullptr);
+                whole_->savePng(base.string() + "-whole.png", s.w, s.h, nullptr);
+            }
+            ASSERT_EQ(diff, 0) << what << " at " << s.w << "x" << s.h << ", frame " << i
+                               << ": pixels differ from a whole redraw (pictures in /tmp/pimko-damage-" << what << "-*)";
+        }
+    }
+    long differing(int w, int h) {
+        SDL_RenderFlush(kept_->renderer().sdl());
+        SDL_RenderFlush(whole_->renderer().sdl());
+        const SDL_Surface* a = kept_->surface();
+        const SDL_Surface* b = whole_->surface();
+        long n = 0;
+        for (int y = 0; y < h; ++y) {
+            auto* ra = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(a->pixels) + y * a->pitch);
+            auto* rb = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(b->pixels) + y * b->pitch);
+            for (int x = 0; x < w; ++x) n += (ra[x] | 0xff000000u) != (rb[x] | 0xff000000u);
+        }
+        return n;
+    }
+    // A press, a few moves and a release, at points spread over the stage.
+    std::function<void(int)> scribbles(int period) {
+        return [this, period](int i) {
+            const Size s = GetParam();
+            auto& st = ctx_->stage();
+            int k = i / period, phase = i % period;
+            double x = s.w * (0.15 + 0.7 * ((k * 37) % 100) / 100.0), y = s.h * (0.2 + 0.6 * ((k * 61) % 100) / 100.0);
+            if (phase == 0) st.pointerDown(x, y);
+            else if (phase < 4) st.pointerMove(x + phase * s.w * 0.02, y);
+            else if (phase == 4) st.pointerUp(x + phase * s.w * 0.02, y);
+        };
+    }
+
+    std::unique_ptr<platform::Canvas> kept_, whole_;
+    platform::DamageDrawer drawer_;
+    int partial_ = 0;  // frames drawn in part
+};
+
+TEST_P(DamageScreens, HomeByDayAndByNight) {
+    for (const char* clock : {kDay, kNight}) {
+        begin(clock);
+        // The credits, the home screen's arrival and its animations.
+        play(clock == kDay ? "home-day" : "home-night", 12 * 30, nullptr, 6);
+        if (HasFatalFailure()) return;
+    }
+    EXPECT_GT(partial_, 200) << "most frames are drawn in part";
+}
+
+TEST_P(DamageScreens, Tickle) {
+    begin(kDay);
+    waitUntil(kHomeShown + 3000);
+    tap(*home().centered_buttons->btn_tickler);
+    play("tickle-start", 40);
+    if (HasFatalFailure()) return;
+    // The feather stroked over the belly, left and right.
+    auto& feather = *home().tickler->feather;
+    Point grip = feather.localToGlobal({60, 40});
+    ctx_->stage().pointerDown(grip.x, grip.y);
+    play("tickle", 150, [&](int i) {
+        double dx = (i % 20 < 10 ? -1 : 1) * GetParam().w * 0.012;
+        grip.x += dx;
+        ctx_->stage().pointerMove(grip.x, grip.y);
+    });
+    ctx_->stage().pointerUp(grip.x, grip.y);
+    EXPECT_GT(partial_, 100);
+}
+
+TEST_P(DamageScreens, GameScreens) {
+    for (const char* game : {"catcher", "memory", "jumper"}) {
+        begin(kDay);
+        waitUntil(kHomeShown + 1000);
+        main().navigate(game);
+        // The way in, the intro and the count, then play.
+        play(std::string(game) + "-intro", 8 * 30, nullptr, 8);
+        if (HasFatalFailure()) return;
+        play(game, 6 * 30, scribbles(9), 4);
+        if (HasFatalFailure()) return;
+    }
+    EXPECT_GT(partial_, 300);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, DamageScreens, testing::Values(Size{1280, 720}, Size{800, 480}),
+                         [](const testing::TestParamInfo<Size>& i) {
+                             return std::to_string(i.param.w) + "x" + std::to_string(i.param.h);
+                         });
+
+}  // namespace

@@ -1,0 +1,262 @@
+// Drawing only what changed: a stage drawn rectangle by rectangle onto a
+// picture kept from the draw before must be, pixel for pixel, the stage
+// drawn whole; and a change must redraw only a part of it.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/Context.h"
+#include "platform/display/Bitmap.h"
+#include "platform/display/Clip.h"
+#include "platform/display/Container.h"
+#include "platform/display/DamageDrawer.h"
+#include "platform/display/Shape.h"
+#include "platform/display/Stage.h"
+#include "platform/display/TextField.h"
+#include "platform/driver/Canvas.h"
+
+namespace {
+
+using namespace platform;
+
+// Pixels that differ between the two canvases over the stage.
+long differing(const Canvas& a, const Canvas& b, int w, int h) {
+    SDL_RenderFlush(const_cast<Canvas&>(a).renderer().sdl());
+    SDL_RenderFlush(const_cast<Canvas&>(b).renderer().sdl());
+    long n = 0;
+    for (int y = 0; y < h; ++y) {
+        auto* ra = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(a.surface()->pixels) + y * a.surface()->pitch);
+        auto* rb = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(b.surface()->pixels) + y * b.surface()->pitch);
+        for (int x = 0; x < w; ++x) n += (ra[x] | 0xff000000u) != (rb[x] | 0xff000000u);
+    }
+    return n;
+}
+
+std::shared_ptr<Shape> box(unsigned colour, double w, double h, double alpha = 1) {
+    auto s = std::make_shared<Shape>();
+    s->graphics.beginFill(colour, alpha);
+    s->graphics.drawRect(0, 0, w, h);
+    s->graphics.endFill();
+    return s;
+}
+
+class Damage : public ::testing::Test {
+protected:
+    static constexpr int W = 400, H = 300;
+    std::unique_ptr<Context> ctx;
+    std::unique_ptr<Canvas> kept, whole;
+    DamageDrawer drawer;
+    std::shared_ptr<Container> scene, group;
+    std::shared_ptr<Shape> back, red, blue, frame;
+    std::shared_ptr<Bitmap> pic;
+    std::shared_ptr<Clip> clip;
+    std::shared_ptr<TextField> text;
+
+    void SetUp() override {
+        Context::Options o;
+        o.assetDir = PIMKO_ASSET_DIR;
+        o.dataDir = std::filesystem::temp_directory_path();
+        o.width = W, o.height = H;
+        ctx = std::make_unique<Context>(o);
+        kept = std::make_unique<Canvas>(W, H);
+        whole = std::make_unique<Canvas>(W, H);
+        drawer.setEnabled(true);
+        drawer.setOutline(false);
+        // scene > {back, group > {red, blue, pic, clip}, text, frame}
+        scene = std::make_shared<Container>();
+        group = std::make_shared<Container>();
+        back = box(0x3366aa, W, H);
+        red = box(0xdd2222, 60, 40, 0.8);
+        blue = box(0x2222dd, 50, 50);
+        frame = std::make_shared<Shape>();
+        frame->graphics.lineStyle(3, 0xffffff);
+        frame->graphics.drawRect(10, 10, 80, 30);
+        pic = Bitmap::fromSymbol("btn_ring");
+        pic->setScale(0.4);
+        clip = std::make_shared<Clip>("feather");
+        clip->stop();
+        clip->setScale(0.5);
+        text = std::make_shared<TextField>();
+        text->setFormat("Comfortaa-Bold", 24, 0xffee00);
+        text->setText("Ala ma kota");
+        red->setPosition(40, 40);
+        blue->setPosition(70, 60);
+        pic->setPosition(200, 60);
+        clip->setPosition(250, 150);
+        text->setPosition(20, 240);
+        group->setPosition(10, 10);
+        for (auto& c : std::initializer_list<DisplayObjectPtr>{red, blue, pic, clip}) group->addChild(c);
+        for (auto& c : std::initializer_list<DisplayObjectPtr>{back, group, text, frame}) scene->addChild(c);
+        ctx->stage().addChild(scene);
+        ctx->scheduler().advanceFrame();
+        drawer.draw(ctx->stage(), kept->renderer());
+    }
+    // Draws what changed onto the kept canvas; the pixels must be those of a
+    // whole redraw. Answers the share of the stage redrawn.
+    double drawAndCompare(const std::string& what) {
+        ctx->scheduler().advanceFrame();
+        drawer.draw(ctx->stage(), kept->renderer());
+        double share = static_cast<double>(drawer.lastArea()) / (W * H);
+        renderStage(ctx->stage(), whole->renderer());
+        long diff = differing(*kept, *whole, W, H);
+        if (diff) {
+            std::string dir = std::filesystem::temp_directory_path().string() + "/pimko-damage-";
+            kept->savePng(dir + "kept.png", W, H, nullptr);
+            whole->savePng(dir + "whole.png", W, H, nullptr);
+        }
+        EXPECT_EQ(diff, 0) << what << ": pixels left behind (pictures in /tmp/pimko-damage-*.png)";
+        return share;
+    }
+};
+
+TEST_F(Damage, EachKindOfChangeRedrawsItsPlaceAndLeavesNoTrace) {
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        double most;  // share of the stage it may redraw
+    } cases[] = {
+        {"moved", [&] { red->setPosition(120, 90); }, 0.2},
+        {"moved again, over another", [&] { red->setX(80); }, 0.2},
+        {"hidden", [&] { blue->setVisible(false); }, 0.1},
+        {"shown again", [&] { blue->setVisible(true); }, 0.1},
+        {"faded", [&] { blue->setAlpha(0.3); }, 0.1},
+        {"taken to the bottom", [&] { group->setChildIndex(red, 0); }, 0.1},
+        {"taken to the top", [&] { group->setChildIndex(red, group->numChildren() - 1); }, 0.1},
+        {"removed", [&] { group->removeChild(blue); }, 0.1},
+        {"added", [&] { group->addChildAt(blue, 1); }, 0.1},
+        {"moved to another parent", [&] { scene->addChild(red); }, 0.2},
+        {"removed and added elsewhere in one frame",
+         [&] {
+             group->removeChild(pic);
+             pic->setPosition(30, 150);
+             group->addChild(pic);
+         },
+         0.4},
+        {"scaled", [&] { pic->setScale(0.55); }, 0.4},
+        {"held at the new scale", [] {}, 0.4},
+        {"scaled a little, drawn from the raster it has", [&] { pic->setScale(0.57); }, 0.4},
+        {"a box over it, cutting its copy", [&] { blue->setPosition(200, 70); }, 0.4},
+        {"a box across it", [&] { blue->setPosition(230, 40); }, 0.4},
+        {"rotated", [&] { clip->setRotation(30); }, 0.3},
+        {"a clip's next frame", [&] { clip->nextFrame(); }, 0.3},
+        {"text", [&] { text->setText("Ola ma psa i kota"); }, 0.15},
+        {"shorter text", [&] { text->setText("Ola"); }, 0.15},
+        {"a drawing redrawn", [&] { frame->graphics.clear(); frame->graphics.lineStyle(2, 0x00ff00);
+                                      frame->graphics.drawRect(150, 200, 40, 40); }, 0.2},
+        {"a group moved", [&] { group->setPosition(30, 0); }, 0.8},
+        {"a group cached, then a child of it moved",
+         [&] {
+             group->setCacheAsBitmap(true);
+             clip->setY(170);
+         },
+         0.8},
+        {"a cached group's child hidden", [&] { clip->setVisible(false); }, 0.8},
+        {"cache off", [&] { group->setCacheAsBitmap(false); }, 0.8},
+        {"partly off the stage", [&] { red->setPosition(W - 20, H - 10); }, 0.2},
+        {"masked", [&] { auto m = box(0, 40, 40); m->setPosition(200, 60); scene->addChild(m); pic->setMask(m); }, 0.4},
+        {"the mask moved", [&] { pic->mask()->setX(230); }, 0.4},
+        {"unmasked", [&] { auto m = pic->mask(); pic->setMask(nullptr); scene->removeChild(m); }, 0.4},
+        {"a whole group removed", [&] { scene->removeChild(group); }, 0.8},
+    };
+    for (auto& c : cases) {
+        c.change();
+        double share = drawAndCompare(c.what);
+        EXPECT_LT(share, c.most) << c.what << ": more of the stage than the change covers";
+    }
+}
+
+TEST_F(Damage, NothingChangedDrawsNothing) {
+    ctx->scheduler().advanceFrame();
+    EXPECT_TRUE(drawer.draw(ctx->stage(), kept->renderer()).empty());
+    // A change to what is not shown draws nothing either.
+    blue->setVisible(false);
+    drawAndCompare("hidden");
+    blue->setX(200);
+    blue->setAlpha(0.5);
+    ctx->scheduler().advanceFrame();
+    EXPECT_TRUE(drawer.draw(ctx->stage(), kept->renderer()).empty());
+}
+
+TEST_F(Damage, ANewSizeQualityOrLostPictureRedrawsEverything) {
+    struct Case {
+        const char* what;
+        std::function<bool()> change;  // answers whether the target lost its pixels
+    } cases[] = {
+        {"quality", [&] { return ctx->stage().quality = "medium", false; }},
+        {"lost", [] { return true; }},
+        {"off", [&] { return drawer.setEnabled(false), false; }},
+    };
+    for (auto& c : cases) {
+        bool lost = c.change();
+        ctx->scheduler().advanceFrame();
+        drawer.draw(ctx->stage(), kept->renderer(), lost);
+        EXPECT_EQ(drawer.lastArea(), W * H) << c.what;
+    }
+    drawer.setEnabled(true);
+    ctx->stage().resize(320, 200);
+    drawer.draw(ctx->stage(), kept->renderer());
+    EXPECT_EQ(drawer.lastArea(), 320 * 200) << "a new stage size";
+}
+
+TEST_F(Damage, TheOutlineShowsWhatWasRedrawnAndGoesWithTheNextDraw) {
+    drawer.setOutline(true);
+    red->setPosition(200, 200);
+    ctx->scheduler().advanceFrame();
+    auto rects = drawer.draw(ctx->stage(), kept->renderer());
+    ASSERT_FALSE(rects.empty());
+    SDL_RenderFlush(kept->renderer().sdl());
+    auto pixel = [&](int x, int y) {
+        return reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(kept->surface()->pixels) +
+                                               y * kept->surface()->pitch)[x] & 0xffffff;
+    };
+    EXPECT_EQ(pixel(rects[0].x, rects[0].y), 0xff00ffu) << "outlined in magenta";
+    // The next draw, with nothing else changed, erases it.
+    ctx->scheduler().advanceFrame();
+    drawer.draw(ctx->stage(), kept->renderer());
+    renderStage(ctx->stage(), whole->renderer());
+    EXPECT_EQ(differing(*kept, *whole, W, H), 0);
+}
+
+TEST(CoverRects, JoinsWhatPaysClipsToTheStageAndKeepsFew) {
+    const SDL_Rect stage{0, 0, 1000, 800};
+    struct Case {
+        const char* what;
+        std::vector<Rect> in;
+        std::vector<SDL_Rect> out;
+    } cases[] = {
+        {"nothing", {}, {}},
+        {"outward to whole pixels", {{10.5, 20.2, 5, 5}}, {{10, 20, 6, 6}}},
+        {"overlapping ones join", {{0, 0, 100, 100}, {50, 50, 100, 100}}, {{0, 0, 150, 150}}},
+        {"far apart ones stay apart", {{0, 0, 100, 100}, {800, 600, 100, 100}}, {{0, 0, 100, 100}, {800, 600, 100, 100}}},
+        {"inside the stage", {{-50, -50, 100, 100}, {990, 790, 100, 100}}, {{0, 0, 50, 50}, {990, 790, 10, 10}}},
+        {"off it, gone", {{-500, 0, 100, 100}, {0, 900, 10, 10}, {0, 0, 0, 10}}, {}},
+        {"one inside another", {{0, 0, 300, 300}, {10, 10, 20, 20}}, {{0, 0, 300, 300}}},
+    };
+    for (auto& c : cases) {
+        auto got = coverRects(c.in, stage);
+        ASSERT_EQ(got.size(), c.out.size()) << c.what;
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            EXPECT_TRUE(SDL_RectEquals(&got[i], &c.out[i]))
+                << c.what << ": " << got[i].x << "," << got[i].y << " " << got[i].w << "x" << got[i].h;
+        }
+    }
+    // Many small ones far apart: no more than asked, covering them all.
+    std::vector<Rect> many;
+    for (int i = 0; i < 40; ++i) many.push_back({static_cast<double>(i * 24), static_cast<double>((i * 37) % 780), 8, 8});
+    auto few = coverRects(many, stage, 8);
+    EXPECT_LE(few.size(), 8u);
+    for (auto& r : many) {
+        SDL_Rect p{static_cast<int>(r.x), static_cast<int>(r.y), 8, 8};
+        bool covered = false;
+        for (auto& f : few) {
+            SDL_Rect i;
+            covered = covered || (SDL_IntersectRect(&p, &f, &i) && SDL_RectEquals(&i, &p));
+        }
+        EXPECT_TRUE(covered) << r.x << "," << r.y;
+    }
+}
+
+}  // namespace
