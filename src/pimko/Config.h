@@ -13,6 +13,8 @@ struct Config {
     static constexpr int PTM_RATIO = 32;
     static constexpr int BOWL_OFFSET = 49;
     static constexpr int FRAME_RATE = 30;
+    // The smallest hit area a child's finger needs, in centimetres.
+    static constexpr double FINGER_CM = 1.5;
 
     static inline const std::string ANDROID = "android";
     static inline const std::string IOS = "ios";

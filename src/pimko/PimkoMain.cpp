@@ -68,6 +68,8 @@ void PimkoMain::preload() {
     Config::REAL_STAGE_HEIGHT = stage.stageHeight();
     Config::SCALE_RATIO = static_cast<double>(Config::REAL_STAGE_WIDTH) / Config::STAGE_WIDTH;
     if (isPhone()) Config::DEVICE = Config::PHONE;
+    // A small child's fingertip: smaller buttons take presses round them.
+    stage.minTargetSize = Context::current().screenDpi / 2.54 * Config::FINGER_CM;
     history = std::make_shared<HistoryManager>(
         *this, [this](std::shared_ptr<platform::DisplayObject> entry, bool add) {
             navigate(std::dynamic_pointer_cast<Screen>(entry), add);

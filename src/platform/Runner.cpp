@@ -203,6 +203,7 @@ int runMain(int argc, const char* const* argv, const std::function<std::unique_p
         ctx.screenWidth = co.width;
         ctx.screenHeight = co.height;
     }
+    if (o.dpi > 0) ctx.screenDpi = o.dpi;
     if (!o.clock.empty()) ctx.clock().setLocalIso(o.clock);
 
     fs::path soundDir = co.assetDir / "sounds";

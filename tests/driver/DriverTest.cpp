@@ -67,6 +67,10 @@ TEST(Driver, BadCommandLinesPrintUsageAndExitTwo) {
         {"--renderer", "--renderer needs auto, software or accelerated"},
         {"--headless --script - --window", "--window is for windowed runs"},
         {"--window --fullscreen", "--window and --fullscreen exclude each other"},
+        {"--dpi 0", "--dpi needs the dots per inch"},
+        {"--dpi 2001", "--dpi needs the dots per inch"},
+        {"--dpi 1.5e2", "--dpi needs the dots per inch"},
+        {"--dpi", "--dpi needs the dots per inch"},
     };
     for (const auto& c : cases) {
         Outcome r = runPimko(c.args);
@@ -476,4 +480,23 @@ TEST(Driver, ScriptRunDumpsDocumentedState) {
     for (const char* key : {"name", "class", "visible", "alpha", "x", "y", "scaleX", "scaleY", "rotation", "width",
                             "height", "frame", "label", "text", "children"})
         EXPECT_TRUE(child("home_screen").contains(key)) << key;
+}
+
+// The density given on the command line reaches the game: the gear, drawn
+// 110 px wide at 1280x720, takes presses on 1.5 cm where that is more.
+TEST(Driver, DpiSetsTheFingerSizedHitAreas) {
+    std::string data = tempDir("dpi");
+    struct Case {
+        int dpi;  // 0: not given
+        double side;
+    } cases[] = {{0, 110}, {160, 110}, {294, 294 / 2.54 * 1.5}, {405, 405 / 2.54 * 1.5}};
+    for (const auto& c : cases) {
+        std::string args = "--headless --script - --data-dir " + data + " --clock 2026-12-23T12:00:00";
+        if (c.dpi) args += " --dpi " + std::to_string(c.dpi);
+        Outcome r = runPimko(args, "wait 10500\ndump - home_screen.btn_settings\n");
+        ASSERT_EQ(r.status, 0) << r.err;
+        nlohmann::json hit = nlohmann::json::parse(r.out)["tree"]["hit"];
+        EXPECT_NEAR(hit["width"].get<double>(), c.side, 0.01) << c.dpi;
+        EXPECT_NEAR(hit["height"].get<double>(), c.side, 0.01) << c.dpi;
+    }
 }

@@ -38,6 +38,7 @@ protected:
         std::filesystem::create_directories(data_);
         ctx_ = std::make_unique<platform::Context>(platform::Context::Options{PIMKO_ASSET_DIR, data_, w, h, 1});
         ctx_->clock().setLocalIso(clock);
+        ctx_->screenDpi = dpi_;
         ctx_->onExitRequest = [this] { ended_ = true; };
         if (!record.empty()) {
             nlohmann::json r = record;
@@ -61,6 +62,7 @@ protected:
         ctx_->stage().pointerUp(p.x, p.y);
     }
 
+    double dpi_ = 160;  // the device's density, as the driver's default
     std::filesystem::path data_;
     std::unique_ptr<platform::Context> ctx_;
     std::unique_ptr<pimko::PimkoApp> app_;

@@ -19,6 +19,7 @@ std::shared_ptr<platform::Clip> switchClip(const char* symbol, const char* insta
     c->name = instance;
     c->setPosition(x, y);
     c->buttonMode = true;
+    c->touchTarget = true;
     c->mouseChildren = false;
     c->stop();
     return c;
@@ -30,6 +31,7 @@ std::shared_ptr<platform::Container> button(const char* symbol, const char* inst
     c->addChild(platform::Bitmap::fromSymbol(symbol));
     c->setPosition(x, y);
     c->buttonMode = true;
+    c->touchTarget = true;
     c->mouseChildren = false;
     return c;
 }
@@ -38,8 +40,8 @@ std::shared_ptr<platform::Container> button(const char* symbol, const char* inst
 ConfirmExit::ConfirmExit() {
     name = "confirm";
     addChild(platform::Bitmap::fromSymbol("settings_confirm"));
-    yes = button("confirm_yes", "yes", 325, 110);
-    no = button("confirm_no", "no", 470, 110);
+    yes = button("confirm_yes", "yes", 330, 110);
+    no = button("confirm_no", "no", 510, 110);
     addChild(yes);
     addChild(no);
     setVisible(false);
@@ -55,7 +57,7 @@ Settings::Settings() {
     game = switchClip("settings_sound", "game", 300, 160);
     exit = switchClip("settings_exit", "exit", 500, 160);
     confirm = std::make_shared<ConfirmExit>();
-    confirm->setPosition(20, 50);
+    confirm->setPosition(0, 50);
     addChild(bg);
     addChild(game);
     addChild(exit);

@@ -130,7 +130,9 @@ std::unique_ptr<Window> Window::open(const Options& o, std::string* error, GlPro
     SDL_DisplayMode mode;
     if (SDL_GetDesktopDisplayMode(display < 0 ? 0 : display, &mode) == 0) w->screenW_ = mode.w, w->screenH_ = mode.h;
     float ddpi = 0;
-    if (SDL_GetDisplayDPI(display < 0 ? 0 : display, &ddpi, nullptr, nullptr) == 0 && ddpi > 0) w->dpi_ = ddpi;
+    // Some drivers answer nothing or nonsense (0, or a made-up 1): keep the default then.
+    if (SDL_GetDisplayDPI(display < 0 ? 0 : display, &ddpi, nullptr, nullptr) == 0 && ddpi >= 20 && ddpi <= 2000)
+        w->dpi_ = ddpi;
     w->arrow_ = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
     w->hand_ = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_HAND);
     return w;

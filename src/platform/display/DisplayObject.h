@@ -75,6 +75,9 @@ public:
     // Pointer input.
     bool mouseEnabled = true;
     bool buttonMode = false;  // shows the hand cursor over it
+    // Something a finger presses or drags: its hit area may grow past its
+    // drawing to the stage's minimum target size (TouchTargets.h).
+    bool touchTarget = false;
     // Hit tests at a stage point: the bounding box, or the exact shape
     // (the alpha of the drawn art). Invisible objects are never hit.
     bool hitTestPoint(double stageX, double stageY, bool shapeFlag = false) const;

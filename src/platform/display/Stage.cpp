@@ -4,6 +4,7 @@
 
 #include "platform/display/Bitmap.h"
 #include "platform/display/Clip.h"
+#include "platform/display/TouchTargets.h"
 
 namespace platform {
 
@@ -79,7 +80,9 @@ DisplayObject* commonAncestor(DisplayObject* a, DisplayObject* b) {
 }
 }  // namespace
 
-DisplayObject* Stage::hitTarget(double x, double y) {
+DisplayObject* Stage::hitTarget(double x, double y) { return touchTargetAt(*this, x, y, drawnTarget(x, y)); }
+
+DisplayObject* Stage::drawnTarget(double x, double y) {
     for (auto it = children_.rbegin(); it != children_.rend(); ++it)
         if (DisplayObject* t = pick(it->get(), x, y)) return t;
     return this;

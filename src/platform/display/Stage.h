@@ -44,8 +44,15 @@ public:
     void pointerUp(double x, double y);
     bool pointerIsDown() const { return pressed_; }
     Point pointer() const { return pointer_; }
-    // The topmost object that takes a tap at this point (the stage when none).
+    // The object that takes a press at this point (the stage when none): the
+    // topmost drawn there, or a touch target whose grown area holds it.
     DisplayObject* hitTarget(double x, double y);
+    // The topmost object drawn at this point that takes taps, drawings alone.
+    DisplayObject* drawnTarget(double x, double y);
+    // The smallest hit area of a touch target on either axis, in stage
+    // pixels: a fingertip at the device's density (TouchTargets.h). 0 leaves
+    // every hit area its drawing.
+    double minTargetSize = 0;
     // Whether the hand cursor should show at the pointer.
     bool handCursor();
 

@@ -5,6 +5,8 @@
 #include "platform/Application.h"
 #include "platform/Context.h"
 #include "platform/display/Container.h"
+#include "platform/display/Stage.h"
+#include "platform/display/TouchTargets.h"
 #include "platform/sound/SoundLibrary.h"
 #include "platform/store/KeyValueStore.h"
 
@@ -18,7 +20,23 @@ nlohmann::json dumpNumber(double v) {
     return r;
 }
 
-nlohmann::json dumpEntry(const DisplayObject& o) {
+namespace {
+// A touch target's hit area on the stage, or null while it takes no presses.
+void dumpHit(const DisplayObject& o, nlohmann::json& j, const std::vector<TouchArea>* areas) {
+    if (!o.touchTarget) return;
+    std::vector<TouchArea> own;
+    if (!areas) {
+        if (Stage* s = o.stage()) own = touchAreas(*s);
+        areas = &own;
+    }
+    j["hit"] = nullptr;
+    for (auto& a : *areas)
+        if (a.target == &o)
+            j["hit"] = {{"x", dumpNumber(a.area.x)}, {"y", dumpNumber(a.area.y)},
+                        {"width", dumpNumber(a.area.w)}, {"height", dumpNumber(a.area.h)}};
+}
+
+nlohmann::json entry(const DisplayObject& o, const std::vector<TouchArea>* areas) {
     nlohmann::json j;
     j["name"] = o.name;
     j["class"] = o.className();
@@ -37,17 +55,27 @@ nlohmann::json dumpEntry(const DisplayObject& o) {
     j["label"] = label.empty() ? nlohmann::json(nullptr) : nlohmann::json(label);
     const std::string* text = o.dumpText();
     j["text"] = text ? nlohmann::json(*text) : nlohmann::json(nullptr);
+    dumpHit(o, j, areas);
     o.dumpExtra(j);
     return j;
 }
 
-nlohmann::json dumpTree(const DisplayObject& o) {
-    nlohmann::json j = dumpEntry(o);
+nlohmann::json tree(const DisplayObject& o, const std::vector<TouchArea>& areas) {
+    nlohmann::json j = entry(o, &areas);
     nlohmann::json kids = nlohmann::json::array();
     if (auto* c = dynamic_cast<const Container*>(&o))
-        for (auto& k : c->children()) kids.push_back(dumpTree(*k));
+        for (auto& k : c->children()) kids.push_back(tree(*k, areas));
     j["children"] = std::move(kids);
     return j;
+}
+}  // namespace
+
+nlohmann::json dumpEntry(const DisplayObject& o) { return entry(o, nullptr); }
+
+nlohmann::json dumpTree(const DisplayObject& o) {
+    std::vector<TouchArea> areas;
+    if (Stage* s = o.stage()) areas = touchAreas(*s);
+    return tree(o, areas);
 }
 
 nlohmann::json dumpState(Context& ctx, const Application& app) {

@@ -26,6 +26,8 @@ std::string usage(const std::string& program) {
            "  --data-dir DIR          folder of the progress record (default: the per-user data folder)\n"
            "  --clock YYYY-MM-DDTHH:MM:SS  the device's local clock at start (default: the real clock)\n"
            "  --seed N                seed of every random draw (default: from the clock; headless 1)\n"
+           "  --dpi N                 the device's dots per inch, 20 to 2000 (default: the display's;\n"
+           "                          headless 160)\n"
            "  --window                a window of --size (default 1280x720) in place of full screen;\n"
            "                          F11 switches between the two\n"
            "  --fullscreen            full screen at the display's size (the default)\n"
@@ -85,6 +87,11 @@ ParseResult parseOptions(int argc, const char* const* argv) {
             std::uint32_t s = 0;
             if (!value(v) || !parseNumber(v, s)) return fail("--seed needs a whole number from 0 to 4294967295");
             o.seed = s;
+        } else if (a == "--dpi") {
+            int d = 0;
+            if (!value(v) || !parseNumber(v, d) || d < 20 || d > 2000)
+                return fail("--dpi needs the dots per inch, a whole number from 20 to 2000");
+            o.dpi = d;
         } else if (a == "--renderer") {
             if (!value(o.renderer) || (o.renderer != "auto" && o.renderer != "software" && o.renderer != "accelerated"))
                 return fail("--renderer needs auto, software or accelerated");

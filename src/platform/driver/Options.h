@@ -20,6 +20,7 @@ struct Options {
     std::string gallery;     // folder
     std::string assets;      // folder of assets; empty: next to the program
     std::int64_t quitAfterMs = -1;  // windowed runs: end after this long
+    int dpi = 0;  // the device's dots per inch; 0: the display's (headless 160)
     bool help = false, version = false;
 };
 

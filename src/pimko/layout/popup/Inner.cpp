@@ -92,6 +92,7 @@ Inner::Inner() {
     close->name = "close";
     close->stop();
     close->buttonMode = true;
+    close->touchTarget = true;
     close->mouseChildren = false;
     close->setPosition(705, 55);
     addChild(close);

@@ -64,6 +64,7 @@ void Cook::tick() {
 Bowl::Bowl(std::weak_ptr<Table> table) : CookCanvas("catcher_bowl", std::move(table)) {
     name = "bowl";
     buttonMode = true;
+    touchTarget = true;
 }
 
 bool Bowl::hitLocal(double lx, double ly, bool) const { return platform::Rect{0, 0, WIDTH, HEIGHT}.contains(lx, ly); }

@@ -15,6 +15,7 @@ using platform::Context;
 CircularBtn::CircularBtn(const std::string& key) {
     name = "btn_" + key;
     buttonMode = true;
+    touchTarget = true;
     mouseChildren = false;
     addChild(platform::Bitmap::fromSymbol("btn_ring_back"));
     filled_circle = std::make_shared<platform::Container>();
@@ -79,6 +80,9 @@ HomeScreen* CenteredButtons::home() const { return dynamic_cast<HomeScreen*>(par
 void CenteredButtons::toggleButtons(bool on) {
     disabled = !on;
     for (auto* b : {&btn_catcher, &btn_memory, &btn_jumper}) (*b)->setAlpha(on ? 1 : 0.2);
+    // A row that ignores taps claims no room round its buttons (the feather
+    // lies just above it).
+    for (auto* b : {&btn_catcher, &btn_tickler, &btn_memory, &btn_jumper}) (*b)->touchTarget = on;
 }
 
 void CenteredButtons::initAnimation(bool with_delay) {

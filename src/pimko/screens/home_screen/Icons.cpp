@@ -8,6 +8,7 @@ IconButton::IconButton(const std::string& symbol, double x, double y) {
     addChild(platform::Bitmap::fromSymbol(symbol));
     setPosition(x, y);
     buttonMode = true;
+    touchTarget = true;
     mouseChildren = false;
     stop();
     options["proportional_from_original"] = true;

@@ -44,6 +44,7 @@ PimkoNight::PimkoNight() : Pimko("pimko_night", Config::NIGHT) {
     btn_memory->name = "btn_memory";
     btn_memory->addChild(platform::Bitmap::fromSymbol("pimko_btn_memory"));
     btn_memory->buttonMode = true;
+    btn_memory->touchTarget = true;
     btn_memory->mouseChildren = false;
     btn_memory->setPosition(150, -95);
     addChild(btn_memory);

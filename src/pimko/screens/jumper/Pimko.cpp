@@ -40,6 +40,7 @@ Pimko::Pimko() {
     name = "pimko";
     mouseChildren = false;
     buttonMode = true;
+    touchTarget = true;
     art_ = std::make_shared<platform::Container>();
     art_->name = "art";
     idle = poseClip("jumper_pimko_idle", "idle", 4);

@@ -19,7 +19,9 @@ class Holder : public Resizer {
 public:
     static constexpr int COLUMNS = 4;
     static constexpr int ROWS = 4;
-    static constexpr double GAP = 12;
+    // Wide enough apart that each card takes presses on 1.5 cm at a 5-inch
+    // 1280x720 phone's density.
+    static constexpr double GAP = 18;
     // Kept clear above and below the board on a wide, low stage.
     static constexpr double MARGIN = 14;
     static constexpr int WRONG_PAIR_DELAY = 500;

@@ -77,6 +77,8 @@ void CardFront::frameEntered(int frame) {
 }
 
 MemoryElement::MemoryElement() {
+    // Found or not, a card keeps its place under the finger.
+    touchTarget = true;
     flip = std::make_shared<platform::Container>();
     flip->name = "flip";
     back = platform::Bitmap::fromSymbol("memory_card_back");

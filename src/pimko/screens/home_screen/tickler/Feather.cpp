@@ -16,6 +16,7 @@ namespace events = platform::events;
 Feather::Feather() : FlvClip("feather", HOLD) {
     name = "feather";
     buttonMode = true;
+    touchTarget = true;
     mouseChildren = false;
     setVisible(false);
     addEventListener(events::ADDED_TO_STAGE, [this](Event&) { tickler = dynamic_cast<Tickler*>(parent()); });
