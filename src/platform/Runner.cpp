@@ -34,7 +34,7 @@ namespace platform {
 namespace {
 
 // The places the assets may be, beside the program: a build keeps them in
-// assets/ next to the binary, an install in share/pimko/ beside bin/.
+// assets/ next to the binary, an install in share/pimko/ beside games/.
 std::vector<fs::path> assetPlaces() {
     std::vector<fs::path> places;
     if (char* base = SDL_GetBasePath()) {

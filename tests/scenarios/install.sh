@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The installed game: `cmake --install` into a prefix, the prefix copied
 # somewhere else, and the copy plays through the credits to the home screen,
-# finding every asset beside its own binary and nothing in the build folder.
-# The menu entry, the AppStream data and the icons pass their validators.
+# finding every asset beside its own binary (games/, as Debian puts games)
+# and nothing in the build folder. The menu entry, the AppStream data and
+# the icons pass their validators.
 set -euo pipefail
 BIN="$1"
 WORK="$2"
@@ -16,15 +17,15 @@ P="$WORK/moved"
 
 # The build's asset folder is not compiled into the program (a debug build
 # still names the build folder in its debug information, which is harmless).
-if grep -q -F "$BUILD/assets" "$P/bin/pimko"; then echo "bin/pimko names the build's assets $BUILD/assets"; exit 1; fi
+if grep -q -F "$BUILD/assets" "$P/games/pimko"; then echo "games/pimko names the build's assets $BUILD/assets"; exit 1; fi
 
 printf 'wait 9400\ndump %s\nwait 1600\nscreenshot %s\n' "$WORK/home.json" "$WORK/home.png" |
-  SDL_AUDIODRIVER=dummy "$P/bin/pimko" --headless --script - --data-dir "$WORK/data" --clock 2026-12-23T12:00:00 \
+  SDL_AUDIODRIVER=dummy "$P/games/pimko" --headless --script - --data-dir "$WORK/data" --clock 2026-12-23T12:00:00 \
     2>"$WORK/stderr" || { cat "$WORK/stderr"; exit 1; }
 
 # A binary with no assets beside it names every place it looked in.
 mkdir -p "$WORK/lone/bin"
-cp "$P/bin/pimko" "$WORK/lone/bin/"
+cp "$P/games/pimko" "$WORK/lone/bin/"
 status=0
 "$WORK/lone/bin/pimko" --headless --script - </dev/null 2>"$WORK/lone.err" || status=$?
 [ "$status" -eq 1 ] || { echo "a binary without assets exits $status, not 1"; exit 1; }
@@ -37,7 +38,7 @@ appstreamcli validate --no-net --pedantic "$P/share/metainfo/org.pimkostudio.pim
   { cat "$WORK/appstream.log"; exit 1; }
 
 python3 - "$WORK" "$P" "$(dirname "$0")/../../assets" <<'PY'
-import configparser, json, os, struct, sys, xml.etree.ElementTree as ET
+import configparser, gzip, json, os, struct, sys, xml.etree.ElementTree as ET
 work, p, src = sys.argv[1:]
 home = json.load(open(f"{work}/home.json"))
 assert home["app"]["current"] == "home_screen", home["app"]
@@ -60,12 +61,14 @@ for size in (16, 22, 24, 32, 48, 64, 128, 256, 512):
     assert struct.unpack(">II", head[16:24]) == (size, size), (size, struct.unpack(">II", head[16:24]))
 ET.parse(f"{p}/share/icons/hicolor/scalable/apps/org.pimkostudio.pimko.svg")
 
-# The menu entry starts the installed program under its icon, in both languages.
+# The menu entry starts the program where it was installed (the prefix
+# before the move), under its icon, in both languages.
 d = configparser.ConfigParser(interpolation=None)
 d.optionxform = str
 d.read(f"{p}/share/applications/org.pimkostudio.pimko.desktop", encoding="utf-8")
 e = d["Desktop Entry"]
-assert os.access(f"{p}/bin/{e['Exec'].split()[0]}", os.X_OK), e["Exec"]
+assert e["Exec"] == f"{work}/prefix/games/pimko", e["Exec"]
+assert os.access(f"{p}/games/pimko", os.X_OK)
 assert e["Icon"] == "org.pimkostudio.pimko"
 assert set(e["Categories"].strip(";").split(";")) >= {"Game", "KidsGame", "Education"}
 for key in ("Name", "Comment"):
@@ -78,5 +81,11 @@ assert {x.get(lang) for x in m.find("description")} == {None, "pl"}
 assert m.find("content_rating").get("type") == "oars-1.1"
 assert m.find("screenshots/screenshot/image") is not None and m.find("project_license").text
 assert m.find("releases/release").get("version")
+
+# The manual page and the changelog, compressed.
+with gzip.open(f"{p}/share/man/man6/pimko.6.gz", "rt") as f:
+    assert f.read().startswith(".TH PIMKO 6 ")
+with gzip.open(f"{p}/share/doc/pimko/changelog.Debian.gz", "rt") as f:
+    assert f.readline().startswith("pimko (")
 print("installed and moved: home screen reached, every asset found")
 PY
