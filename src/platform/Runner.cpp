@@ -100,8 +100,10 @@ struct SdlSession {
 // What a run holds lives on the heap, not in runMain's frame, so that a
 // caller owning the frame loop (a browser) can step it after runMain has
 // returned. Members go in reverse order: the app, the context (its pictures
-// hold textures of the screenshots' renderers), the canvases, the window, SDL.
+// hold textures of the screenshots' renderers), the canvases, the window, SDL,
+// and last the claim on the progress record.
 struct Session {
+    InstanceClaim claim;
     GlProbe glProbe;
     std::optional<SdlSession> sdl;
     std::unique_ptr<Window> window;
@@ -163,7 +165,26 @@ int runMain(int argc, const char* const* argv, const std::function<std::unique_p
     }
 
     bool windowed = !o.headless && o.gallery.empty();
+    const fs::path dataDir = o.dataDir.empty() ? KeyValueStore::defaultDir("Pimko", "pimko") : fs::path(o.dataDir);
     auto session = std::make_unique<Session>();
+    // One window per record: a second copy would play against the first's
+    // progress. Checked before anything shows, so a second start (a double
+    // click on the menu entry) leaves the first game alone and brings up
+    // nothing. Headless runs share the record through its merging writes.
+    if (windowed) {
+        InstanceClaim& claim = session->claim;
+        // The app is cheap to make; the one that runs is made with the context.
+        const std::string record = makeApp()->storeName();
+        if (!record.empty()) claim = KeyValueStore::claim(dataDir, record);
+        if (claim.state() == InstanceClaim::State::Taken) {
+            std::fprintf(stderr, "%s: the game is already running on the progress in %s (%s); not starting a second copy\n",
+                         program.c_str(), dataDir.c_str(), claim.detail().c_str());
+            return 4;
+        }
+        if (claim.state() == InstanceClaim::State::Unavailable && !record.empty())
+            std::fprintf(stderr, "%s: cannot make sure no other copy runs on %s (%s)\n", program.c_str(),
+                         dataDir.c_str(), claim.detail().c_str());
+    }
     GlProbe& glProbe = session->glProbe;
     if (windowed && o.renderer == "auto") glProbe.start();
     SdlSession& sdl = session->sdl.emplace(windowed ? SDL_INIT_VIDEO | SDL_INIT_EVENTS : 0);
@@ -190,7 +211,7 @@ int runMain(int argc, const char* const* argv, const std::function<std::unique_p
         co.height = window->drawableHeight();
     }
     co.assetDir = assetDir;
-    co.dataDir = o.dataDir.empty() ? KeyValueStore::defaultDir("Pimko", "pimko") : fs::path(o.dataDir);
+    co.dataDir = dataDir;
     co.seed = o.seed ? *o.seed : (o.headless ? 1u : static_cast<std::uint32_t>(SDL_GetPerformanceCounter()));
     CanvasPool& canvases = session->canvases;
     session->ctx = std::make_unique<Context>(co);

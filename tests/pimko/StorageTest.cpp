@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -204,8 +205,10 @@ TEST_F(StorageTest, ANumberBeyondADoubleIsClampedAndTheOthersKept) {
             EXPECT_EQ(onDisk.value(kStamp, -1.0), static_cast<double>(now()));
             ASSERT_EQ(Storage::warnings().size(), 1u);
             EXPECT_NE(Storage::warnings()[0].find("too large"), std::string::npos) << Storage::warnings()[0];
-            for (const auto& e : fs::directory_iterator(dir))
+            for (const auto& e : fs::directory_iterator(dir)) {
+                if (e.path().extension() == ".lock") continue;
                 EXPECT_EQ(e.path().filename(), file().filename()) << "set aside: " << e.path();
+            }
         }
     }
 }
@@ -336,6 +339,79 @@ TEST_F(StorageTest, AFailedFirstWriteStillStartsAndSavesLater) {
     EXPECT_EQ(onDisk.value(kStamp, -1.0), static_cast<double>(now()));
 }
 
+// Another copy of the app on the same record (a second process: at the
+// file, a store of its own) wins a game while this one sits on the home
+// screen; nothing this copy writes later takes the win back.
+TEST_F(StorageTest, AnotherCopysWinSurvivesThisCopysWrites) {
+    writeRecord(0.5);
+    Storage::acquire();
+    auto other = platform::KeyValueStore::open(dir, Config::STORAGE_NAME);
+    other->data()["catcher"] = 0.25 + 0.15;
+    ASSERT_TRUE(other->flush());
+
+    ctx.clock().moveBy(Config::TICKLER_TIME_GAP);
+    EXPECT_NEAR(Storage::fadeTickler(0.1), 0.4, 1e-9);  // this copy's fade tick
+    EXPECT_NEAR(stored().value("catcher", -1.0), 0.4, 1e-9);
+    EXPECT_NEAR(stored().value("tickler", -1.0), 0.4, 1e-9);
+    Storage::_set(0.2, "memory");
+    Storage::storeTickler(0.7);  // a tickle game ended here
+    EXPECT_NEAR(stored().value("catcher", -1.0), 0.4, 1e-9);
+    // A win here counts on top of the other's.
+    Storage::addPoints("catcher", 0.15);
+    EXPECT_NEAR(stored().value("catcher", -1.0), 0.55, 1e-9);
+    EXPECT_NEAR(Storage::progress("catcher"), 0.55, 1e-9);
+
+    // And the other copy's next save keeps this one's.
+    other->refresh();
+    other->data()["jumper"] = 0.6;
+    ASSERT_TRUE(other->flush());
+    const json onDisk = stored();
+    EXPECT_NEAR(onDisk.value("catcher", -1.0), 0.55, 1e-9);
+    EXPECT_EQ(onDisk.value("memory", -1.0), 0.2);
+    EXPECT_EQ(onDisk.value("tickler", -1.0), 0.7);
+    EXPECT_EQ(onDisk.value("jumper", -1.0), 0.6);
+}
+
+// Each copy fades the meter on its own timer: a tick that comes soon after
+// another copy's write takes nothing, so two copies fade it no faster than one.
+TEST_F(StorageTest, AFadeTickSoonAfterAnotherCopysWriteTakesNothing) {
+    struct Row {
+        const char* what;
+        std::optional<std::int64_t> otherWroteAgo;  // ms before this tick; none: no other write
+        double otherValue;
+        double expected;
+    };
+    const Row rows[] = {
+        {"no other copy: one tick", std::nullopt, 0, 0.4},
+        {"the other faded 3 s ago: its tick stands", 3000, 0.4, 0.4},
+        {"the other filled it 1 ms ago", 1, 1.0, 1.0},
+        {"the other wrote a tick ago: this one fades", 10000, 0.4, 0.3},
+        {"the other wrote 30 s ago", 30000, 0.4, 0.3},
+        {"the other's clock is ahead: this one fades", -5000, 0.9, 0.8},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        writeRecord(0.5);
+        restart();
+        ctx.clock().moveBy(Config::TICKLER_TIME_GAP);
+        if (r.otherWroteAgo) {
+            auto other = platform::KeyValueStore::open(dir, Config::STORAGE_NAME);
+            other->data()["tickler"] = r.otherValue;
+            other->data()[kStamp] = static_cast<double>(now() - *r.otherWroteAgo);
+            ASSERT_TRUE(other->flush());
+        }
+        EXPECT_NEAR(Storage::fadeTickler(0.1), r.expected, 1e-9);
+        EXPECT_NEAR(stored().value("tickler", -1.0), r.expected, 1e-9);
+        EXPECT_NEAR(Storage::progress("tickler"), r.expected, 1e-9);
+    }
+    // Its own writes never stop a copy's fade, and crumbs are empty.
+    writeRecord(0.1);
+    restart();
+    ctx.clock().moveBy(Config::TICKLER_TIME_GAP);
+    EXPECT_EQ(Storage::fadeTickler(0.1), 0.0);
+    EXPECT_EQ(stored().value("tickler", -1.0), 0.0);
+}
+
 // The child writes as fast as it can; SIGKILL lands anywhere inside a write.
 TEST_F(StorageTest, AKillDuringWritesNeverLeavesABadRecord) {
     std::mt19937 rng(7);
@@ -373,8 +449,10 @@ TEST_F(StorageTest, AKillDuringWritesNeverLeavesABadRecord) {
         const double stamp = record[kStamp].get<double>();
         EXPECT_TRUE(std::isfinite(stamp) && stamp >= 0) << stamp;
     }
-    for (const auto& e : fs::directory_iterator(dir))
+    for (const auto& e : fs::directory_iterator(dir)) {
+        if (e.path().extension() == ".lock") continue;
         EXPECT_EQ(e.path().filename(), file().filename()) << "left behind: " << e.path();
+    }
 }
 
 }  // namespace

@@ -46,9 +46,11 @@ void writeBytes(const fs::path& p, const std::string& bytes) {
     ASSERT_TRUE(out) << "cannot write " << p;
 }
 
+// The files of a folder but the stores' lock files, which stay for good.
 std::vector<std::string> listDir(const fs::path& dir) {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(dir))
+        if (entry.path().extension() != ".lock") names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -399,18 +401,20 @@ TEST_F(KeyValueStoreTest, TempFilesAreNeverReadAsTheRecord) {
     const std::string complete = json{{"catcher", 1.0}}.dump();
     const std::string deadTemp = "progress.json.tmp-" + std::to_string(dead);
     const std::string ownTemp = "progress.json.tmp-" + std::to_string(::getpid());
-    // A pid that a live process holds now: the writer that left this is gone.
-    const std::string reusedTemp = "progress.json.tmp-" + std::to_string(::getppid());
+    // A live process's: another copy may be writing it at this moment.
+    const std::string liveTemp = "progress.json.tmp-" + std::to_string(::getppid());
     const std::string otherTemp = "other.json.tmp-" + std::to_string(dead);
-    for (const auto& f : {deadTemp, ownTemp, reusedTemp, otherTemp}) writeBytes(dir_ / f, complete);
+    for (const auto& f : {deadTemp, ownTemp, liveTemp, otherTemp}) writeBytes(dir_ / f, complete);
 
     std::vector<std::string> warnings;
     auto store = KeyValueStore::open(dir_, "progress", &warnings);
     EXPECT_EQ(warnings, Names{});
     EXPECT_EQ(store->data(), json::object());
-    // Leftovers go, whoever holds their pid now; this process's own and
-    // another record's stay.
-    EXPECT_EQ(listDir(dir_), (Names{otherTemp, ownTemp}));
+    // Only a gone writer's leftover goes; this process's own, a live one's
+    // and another record's stay.
+    Names kept{otherTemp, ownTemp, liveTemp};
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(listDir(dir_), kept);
 
     writeBytes(dir_ / "progress.json", json{{"catcher", 0.5}}.dump());
     writeBytes(dir_ / deadTemp, complete);
@@ -637,6 +641,193 @@ TEST_F(KeyValueStoreTest, DefaultDirFallsBackWhenThePreferredFolderCannotBeMade)
         EXPECT_EQ(d, c.expected ? root / *c.expected : fs::current_path());
         EXPECT_TRUE(fs::is_directory(d)) << d;
     }
+}
+
+// ---------------------------------------------------------------- two writers
+
+// Two stores on one record (two copies of the app): "there" saves first, then
+// "here". Each save writes only the keys its store changed, so "here" keeps
+// "there"'s changes to the keys it left alone; where both changed one, the
+// later save wins.
+TEST_F(KeyValueStoreTest, ASaveWritesOnlyTheKeysItsStoreChanged) {
+    enum class Do { Nothing, Set, Remove };
+    struct Row {
+        const char* what;
+        std::optional<int> before;  // "k" as both stores read it at opening
+        Do here;
+        Do there;
+        std::optional<int> expected;
+    };
+    // "here" sets 2, "there" sets 3.
+    const Row rows[] = {
+        {"changed here only", 1, Do::Set, Do::Nothing, 2},
+        {"changed there only", 1, Do::Nothing, Do::Set, 3},
+        {"changed on both sides: the later save", 1, Do::Set, Do::Set, 2},
+        {"left alone on both sides", 1, Do::Nothing, Do::Nothing, 1},
+        {"removed here only", 1, Do::Remove, Do::Nothing, std::nullopt},
+        {"removed there only", 1, Do::Nothing, Do::Remove, std::nullopt},
+        {"removed here, changed there", 1, Do::Remove, Do::Set, std::nullopt},
+        {"changed here, removed there", 1, Do::Set, Do::Remove, 2},
+        {"new here", std::nullopt, Do::Set, Do::Nothing, 2},
+        {"new there", std::nullopt, Do::Nothing, Do::Set, 3},
+        {"new on both sides", std::nullopt, Do::Set, Do::Set, 2},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        json start = {{"kept", "as is"}};
+        if (r.before) start["k"] = *r.before;
+        writeBytes(dir_ / "progress.json", start.dump());
+        auto here = KeyValueStore::open(dir_, "progress");
+        auto there = KeyValueStore::open(dir_, "progress");
+        auto apply = [](KeyValueStore& store, Do what, int value) {
+            if (what == Do::Set) store.data()["k"] = value;
+            if (what == Do::Remove) store.data().erase("k");
+        };
+        apply(*there, r.there, 3);
+        there->data()["theirs"] = true;  // a key only "there" touches
+        ASSERT_TRUE(there->flush());
+        apply(*here, r.here, 2);
+        ASSERT_TRUE(here->flush());
+
+        json expected = {{"kept", "as is"}, {"theirs", true}};
+        if (r.expected) expected["k"] = *r.expected;
+        EXPECT_EQ(here->readBack(), expected);
+        EXPECT_EQ(here->data(), expected) << "the saving store holds what it saved";
+        there->refresh();
+        EXPECT_EQ(there->data(), expected) << "the other store takes it in";
+    }
+}
+
+TEST_F(KeyValueStoreTest, RefreshTakesInOtherSavesAndKeepsOwnChanges) {
+    writeBytes(dir_ / "progress.json", json{{"a", 1}, {"b", 1}, {"c", 1}}.dump());
+    auto here = KeyValueStore::open(dir_, "progress");
+    auto there = KeyValueStore::open(dir_, "progress");
+    here->data()["a"] = 2;  // not saved yet
+    there->data()["a"] = 3;
+    there->data()["b"] = 3;
+    there->data().erase("c");
+    ASSERT_TRUE(there->flush());
+    const std::string onDisk = readBytes(dir_ / "progress.json");
+
+    here->refresh();
+    EXPECT_EQ(here->data(), (json{{"a", 2}, {"b", 3}}));
+    EXPECT_EQ(readBytes(dir_ / "progress.json"), onDisk) << "refreshing never writes";
+    // The change made before the refresh is still this store's to save.
+    ASSERT_TRUE(here->flush());
+    EXPECT_EQ(here->readBack(), (json{{"a", 2}, {"b", 3}}));
+
+    // The record removed by hand: the next save puts all back.
+    fs::remove(dir_ / "progress.json");
+    here->refresh();
+    EXPECT_EQ(here->data(), (json{{"a", 2}, {"b", 3}}));
+    here->data()["b"] = 4;
+    ASSERT_TRUE(here->flush());
+    EXPECT_EQ(here->readBack(), (json{{"a", 2}, {"b", 4}}));
+}
+
+TEST_F(KeyValueStoreTest, ARecordSpoiltWhileOpenIsKeptAsideAtTheNextSave) {
+    auto store = KeyValueStore::open(dir_, "progress");
+    store->data()["a"] = 1;
+    ASSERT_TRUE(store->flush());
+    writeBytes(dir_ / "progress.json", "not json");
+    store->data()["b"] = 2;
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(store->flush());
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("became unreadable"), std::string::npos) << err;
+    EXPECT_EQ(store->readBack(), (json{{"a", 1}, {"b", 2}}));
+    const Names files = listDir(dir_);
+    ASSERT_EQ(files.size(), 2u) << testing::PrintToString(files);
+    EXPECT_EQ(readBytes(dir_ / files[1]), "not json");
+}
+
+// Processes saving at once take turns: no save reads the record, another
+// replaces it and the first then writes back what it read.
+TEST_F(KeyValueStoreTest, WritersInManyProcessesNeverLoseEachOthersKeys) {
+    constexpr int kWriters = 4;
+    constexpr int kSaves = 150;
+    std::vector<pid_t> children;
+    for (int w = 0; w < kWriters; ++w) {
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            auto store = KeyValueStore::open(dir_, "progress");
+            const std::string key = "writer" + std::to_string(w);
+            for (int n = 1; n <= kSaves; ++n) {
+                store->data()[key] = n;
+                if (!store->flush()) ::_exit(3);
+            }
+            ::_exit(0);
+        }
+        children.push_back(pid);
+    }
+    for (pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    json expected = json::object();
+    for (int w = 0; w < kWriters; ++w) expected["writer" + std::to_string(w)] = kSaves;
+    EXPECT_EQ(KeyValueStore::readFile(dir_ / "progress.json"), expected);
+    EXPECT_EQ(listDir(dir_), Names{"progress.json"});
+}
+
+// A child process holding a claim until it is killed.
+class Holder {
+public:
+    Holder(const fs::path& dir, const std::string& name) {
+        int ready[2];
+        if (::pipe(ready) != 0) return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(ready[0]);
+            auto claim = KeyValueStore::claim(dir, name);
+            const char state = claim.state() == platform::InstanceClaim::State::Held ? 'h' : 'n';
+            if (::write(ready[1], &state, 1) != 1) ::_exit(4);
+            for (;;) ::pause();
+        }
+        ::close(ready[1]);
+        char state = 0;
+        held_ = pid_ > 0 && ::read(ready[0], &state, 1) == 1 && state == 'h';
+        ::close(ready[0]);
+    }
+    ~Holder() { kill(); }
+    void kill() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+    bool held() const { return held_; }
+    pid_t pid() const { return pid_; }
+
+private:
+    pid_t pid_ = -1;
+    bool held_ = false;
+};
+
+TEST_F(KeyValueStoreTest, OneClaimPerRecordGoneWithItsHolder) {
+    using State = platform::InstanceClaim::State;
+    Holder holder(dir_, "progress");
+    ASSERT_TRUE(holder.held());
+    platform::InstanceClaim second = KeyValueStore::claim(dir_, "progress");
+    EXPECT_EQ(second.state(), State::Taken);
+    EXPECT_EQ(second.detail(), "process " + std::to_string(holder.pid()));
+    EXPECT_EQ(KeyValueStore::claim(dir_, "other").state(), State::Held) << "another record is free";
+    // The holder's saves and a second store's still work: a claim is not a save lock.
+    auto store = KeyValueStore::open(dir_, "progress");
+    store->data()["a"] = 1;
+    EXPECT_TRUE(store->flush());
+
+    holder.kill();  // SIGKILL: nothing of its own runs
+    platform::InstanceClaim next = KeyValueStore::claim(dir_, "progress");
+    EXPECT_EQ(next.state(), State::Held);
+    EXPECT_EQ(KeyValueStore::claim(dir_, "progress").state(), State::Taken) << "held in this process too";
+    next = platform::InstanceClaim();
+    EXPECT_EQ(KeyValueStore::claim(dir_, "progress").state(), State::Held) << "let go with the object";
+
+    EXPECT_EQ(KeyValueStore::claim(dir_, "../escape").state(), State::Unavailable);
+    EXPECT_TRUE(fs::exists(dir_ / "progress.lock"));
 }
 
 // ---------------------------------------------------------------- killed writer

@@ -41,7 +41,7 @@ json& Storage::data() {
 
 void Storage::write() {
     if (!store_) return;
-    // A failed write keeps the record in memory; the next one saves it all.
+    // A failed write keeps the record in memory; the next one saves every change since.
     unsaved_ = !store_->flush();
 }
 
@@ -118,6 +118,8 @@ void Storage::checkTicklerTimeGap() {
 }
 
 void Storage::addPoints(const std::string& key, double amount) {
+    // Onto what is stored now: another copy on the record may have added since.
+    if (store_) store_->refresh();
     const json current = _get(key);
     const double base = finiteNumber(current) ? current.get<double>() : 0;
     _set(base + amount, key);
@@ -127,6 +129,23 @@ double Storage::progress(const std::string& key) {
     const json& d = data();
     const auto it = d.find(key);
     return it != d.end() && it->is_number() ? MathExtended::clampFraction(it->get<double>()) : 0.0;
+}
+
+double Storage::fadeTickler(double drop) {
+    const double seen = numberOr(data(), TICKLER_TIMESTAMP, -1);
+    if (store_) store_->refresh();
+    const double stamp = numberOr(data(), TICKLER_TIMESTAMP, -1);
+    const double now = static_cast<double>(nowMs());
+    // Another copy on the record faded or set the meter less than a tick
+    // ago: that write stands for this tick, or two copies would fade it twice
+    // as fast as one.
+    if (stamp != seen && stamp <= now && now - stamp < static_cast<double>(Config::TICKLER_TIME_GAP))
+        return progress(TICKLER);
+    double v = progress(TICKLER) - drop;
+    // Tenths subtracted in binary leave crumbs such as 5e-17: that is empty.
+    if (v <= 1e-9) v = 0;
+    storeTickler(v);
+    return v;
 }
 
 void Storage::storeTickler(double value) {

@@ -13,7 +13,8 @@ namespace pimko {
 
 // The child's progress: "catcher", "tickler", "jumper" and "memory" from 0
 // to 1, and "tickler_timestamp" (ms since the epoch) of the last tickle
-// write. Kept in one persistent record and written out in full on every change.
+// write. Kept in one persistent record and written out on every change: the
+// keys this copy changed, onto the record as stored (another copy may share it).
 class Storage {
 public:
     static inline const std::string CATCHER = "catcher";
@@ -50,6 +51,12 @@ public:
 
     // A game's progress as a fraction from 0 to 1, whatever the entry holds.
     static double progress(const std::string& key);
+    // One tick of the running tickle fade: `drop` off the stored progress,
+    // with the time, in one write; returns the progress now stored. Read
+    // afresh, so that a copy on the same record never writes back an older
+    // meter; a tick that comes less than a tick's time after another copy's
+    // write takes nothing.
+    static double fadeTickler(double drop);
     // The tickle progress and the time it was taken, in one write: a kill
     // leaves the old pair or the new one, never a value with another's time.
     static void storeTickler(double value);

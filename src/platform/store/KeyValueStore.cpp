@@ -3,10 +3,12 @@
 #include <SDL_filesystem.h>
 #include <SDL_stdinc.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cfloat>
 #include <charconv>
@@ -16,6 +18,7 @@
 #include <iostream>
 #include <string_view>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 namespace platform {
@@ -258,35 +261,194 @@ bool moveAside(const fs::path& from, std::string& to, int& err) {
     return false;
 }
 
-// Temp files of writers that died mid-write. Only one writer uses a record,
-// so any but this process's own is a leftover, even when its pid has been
-// given to a live process since.
+// Whether process `pid` is gone. One we may not signal is alive.
+bool processGone(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
+
+// Temp files of writers that died mid-write (<file>.tmp-<pid>). Another
+// copy's own may be in use at this moment: only those of gone processes go.
 void removeStaleTemps(const fs::path& dir, const std::string& fileName) {
     const std::string prefix = fileName + ".tmp-";
-    const std::string own = prefix + std::to_string(::getpid());
     std::vector<fs::path> stale;
     std::error_code ec;
     for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string entry = it->path().filename().string();
-        if (entry.size() <= prefix.size() || entry.compare(0, prefix.size(), prefix) != 0 || entry == own) continue;
+        if (entry.size() <= prefix.size() || entry.compare(0, prefix.size(), prefix) != 0) continue;
         const std::string_view digits = std::string_view(entry).substr(prefix.size());
-        if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) continue;
-        stale.push_back(it->path());
+        if (digits.size() > 9 || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            continue;
+        const pid_t pid = static_cast<pid_t>(std::stol(std::string(digits)));
+        if (pid > 0 && pid != ::getpid() && processGone(pid)) stale.push_back(it->path());
     }
     for (const fs::path& p : stale) fs::remove(p, ec);
 }
 
+bool plainName(const std::string& name) {
+    return !name.empty() && name[0] != '.' &&
+           name.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789._-") ==
+                   std::string::npos;
+}
+
+// Byte ranges of the lock file: the first is held by the one copy that runs
+// on the record, the second by whoever is writing it at the moment. Open
+// file description locks: per open file (not per process, so a store and a
+// claim in one process are two holders) and dropped by the kernel when the
+// holder ends.
+constexpr off_t kClaimByte = 0;
+constexpr off_t kSaveByte = 1;
+
+int openLockFile(const fs::path& file) {
+    return ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0644);
+}
+
+// 0 when taken, else the errno (EAGAIN / EACCES: someone else has it).
+int tryLock(int fd, off_t byte) {
+#ifdef F_OFD_SETLK
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = byte;
+    fl.l_len = 1;
+    if (::fcntl(fd, F_OFD_SETLK, &fl) == 0) return 0;
+    return errno;
+#else
+    // No such locks here (a browser): writers rely on the merge alone.
+    (void)fd;
+    (void)byte;
+    return 0;
+#endif
+}
+
+void unlock(int fd, off_t byte) {
+#ifdef F_OFD_SETLK
+    struct flock fl {};
+    fl.l_type = F_UNLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = byte;
+    fl.l_len = 1;
+    ::fcntl(fd, F_OFD_SETLK, &fl);
+#else
+    (void)fd;
+    (void)byte;
+#endif
+}
+
+bool busy(int err) { return err == EAGAIN || err == EACCES; }
+
+// The top-level keys of `mine` that differ from `base` (set, changed or
+// removed) applied to `stored`.
+json merged(const json& stored, const json& base, const json& mine) {
+    json out = stored;
+    for (const auto& [key, value] : mine.items()) {
+        const auto was = base.find(key);
+        if (was == base.end() || *was != value) out[key] = value;
+    }
+    for (const auto& [key, value] : base.items())
+        if (!mine.contains(key)) out.erase(key);
+    return out;
+}
+
 }  // namespace
 
+InstanceClaim::InstanceClaim(InstanceClaim&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), state_(other.state_), detail_(std::move(other.detail_)) {}
+
+InstanceClaim& InstanceClaim::operator=(InstanceClaim&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = std::exchange(other.fd_, -1);
+        state_ = other.state_;
+        detail_ = std::move(other.detail_);
+    }
+    return *this;
+}
+
+InstanceClaim::~InstanceClaim() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+InstanceClaim KeyValueStore::claim(const std::filesystem::path& dir, const std::string& name) {
+    InstanceClaim c;
+    if (!plainName(name)) {
+        c.detail_ = "record name '" + name + "' is not a plain file name";
+        return c;
+    }
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    const fs::path file = dir / (name + ".lock");
+    const int fd = openLockFile(file);
+    if (fd < 0) {
+        c.detail_ = "cannot open " + file.string() + ": " + errorText(errno);
+        return c;
+    }
+    const int err = tryLock(fd, kClaimByte);
+    if (err == 0) {
+        // Who holds it, for the message of the next copy that tries; the lock holds without it.
+        const std::string pid = std::to_string(::getpid()) + "\n";
+        const bool noted = ::ftruncate(fd, 0) == 0 && ::pwrite(fd, pid.data(), pid.size(), 0) > 0;
+        (void)noted;
+        c.fd_ = fd;
+        c.state_ = InstanceClaim::State::Held;
+        return c;
+    }
+    if (busy(err)) {
+        char buf[32] = {};
+        const ssize_t n = ::pread(fd, buf, sizeof buf - 1, 0);
+        std::string holder = n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : "";
+        while (!holder.empty() && (holder.back() == '\n' || holder.back() == '\r')) holder.pop_back();
+        const bool number = !holder.empty() && std::all_of(holder.begin(), holder.end(), [](char ch) { return ch >= '0' && ch <= '9'; });
+        c.state_ = InstanceClaim::State::Taken;
+        c.detail_ = number ? "process " + holder : "another process";
+    } else {
+        c.detail_ = "cannot lock " + file.string() + ": " + errorText(err);
+    }
+    ::close(fd);
+    return c;
+}
+
+// Held for one read-merge-write. A writer that keeps it too long (stopped in
+// a debugger) is waited for a while, then written past: the merge still
+// keeps all but what that writer is saving at the very same moment.
+class KeyValueStore::SaveLock {
+public:
+    explicit SaveLock(int fd) : fd_(fd) {
+        if (fd_ < 0) return;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        for (;;) {
+            const int err = tryLock(fd_, kSaveByte);
+            if (err == 0) {
+                held_ = true;
+                return;
+            }
+            if (!busy(err) || std::chrono::steady_clock::now() >= until) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+    ~SaveLock() {
+        if (held_) unlock(fd_, kSaveByte);
+    }
+    SaveLock(const SaveLock&) = delete;
+    SaveLock& operator=(const SaveLock&) = delete;
+
+private:
+    int fd_;
+    bool held_ = false;
+};
+
 KeyValueStore::KeyValueStore(std::filesystem::path path) : path_(std::move(path)) {}
+
+KeyValueStore::~KeyValueStore() {
+    if (lockFd_ >= 0) ::close(lockFd_);
+}
+
+int KeyValueStore::lockFile() {
+    if (lockFd_ < 0 && !lockPath_.empty()) lockFd_ = openLockFile(lockPath_);
+    return lockFd_;
+}
 
 std::unique_ptr<KeyValueStore> KeyValueStore::open(const std::filesystem::path& dir, const std::string& name,
                                                    std::vector<std::string>* warnings) {
     // The name is a plain file name: it must not reach outside the folder.
-    bool plain = !name.empty() && name[0] != '.' &&
-                 name.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789._-") ==
-                     std::string::npos;
-    if (!plain) {
+    if (!plainName(name)) {
         std::unique_ptr<KeyValueStore> store(new KeyValueStore(dir / "invalid-name.json"));
         store->readOnly_ = true;
         warn("pimko: record name '" + name + "' is not a plain file name; progress will not be saved", warnings);
@@ -303,6 +465,8 @@ std::unique_ptr<KeyValueStore> KeyValueStore::open(const std::filesystem::path& 
              warnings);
         return store;
     }
+    store->lockPath_ = dir / (name + ".lock");
+    SaveLock lock(store->lockFile());
     removeStaleTemps(dir, fileName);
 
     Loaded loaded = load(store->path_);
@@ -311,6 +475,7 @@ std::unique_ptr<KeyValueStore> KeyValueStore::open(const std::filesystem::path& 
             break;
         case Loaded::State::Ok:
             store->data_ = std::move(loaded.value);
+            store->base_ = store->data_;
             if (!loaded.note.empty()) warn("pimko: progress file " + store->path_.string() + ": " + loaded.note, warnings);
             break;
         case Loaded::State::Bad: {
@@ -360,17 +525,61 @@ bool KeyValueStore::fail(const std::string& what) const {
 bool KeyValueStore::flush() {
     if (readOnly_) return fail("the record cannot be written here (see the warning at start)");
     if (!data_.is_object()) return fail(std::string("the record is a JSON ") + data_.type_name() + ", not an object");
-    if (deeperThan(data_, kMaxDepth))
+    SaveLock lock(lockFile());
+    // What another writer stored since this store last looked stays, but for
+    // the keys changed here.
+    json record;
+    Loaded stored = load(path_);
+    switch (stored.state) {
+        case Loaded::State::Ok:
+            record = merged(stored.value, base_, data_);
+            break;
+        case Loaded::State::Missing:
+            record = data_;
+            break;
+        case Loaded::State::Bad: {
+            // Something else wrote it: keep it aside, as at opening.
+            std::string aside;
+            int err = 0;
+            if (!moveAside(path_, aside, err))
+                return fail("the stored file became unreadable (" + stored.reason + ") and cannot be moved aside: " +
+                            errorText(err));
+            std::cerr << "pimko: progress file " << path_.string() << " became unreadable (" << stored.reason
+                      << "); kept as " << aside << '\n';
+            record = data_;
+            break;
+        }
+    }
+    if (deeperThan(record, kMaxDepth))
         return fail("the record is nested deeper than " + std::to_string(kMaxDepth) + " levels");
     std::string text;
     try {
-        text = savedForm(data_);
+        text = savedForm(record);
     } catch (const json::exception& e) {
         return fail(e.what());  // invalid UTF-8 in a string
     }
     // Anything bigger would be moved aside at the next open.
     if (text.size() > kMaxBytes) return fail("the record takes " + std::to_string(text.size()) + " bytes, above 1 MiB");
+    if (!writeAtomically(text)) return false;
+    data_ = record;
+    base_ = std::move(record);
+    return true;
+}
 
+void KeyValueStore::refresh() {
+    if (readOnly_ || !data_.is_object()) return;
+    Loaded stored = load(path_);
+    if (stored.state == Loaded::State::Ok) {
+        data_ = merged(stored.value, base_, data_);
+        base_ = std::move(stored.value);
+    } else if (stored.state == Loaded::State::Missing) {
+        // Gone: the next write puts back all there is.
+        base_ = json::object();
+    }
+}
+
+// Temp file, flush, rename, folder flush: a crash leaves the old file or the new.
+bool KeyValueStore::writeAtomically(const std::string& text) {
     const std::string tmp = path_.string() + ".tmp-" + std::to_string(::getpid());
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd < 0) return fail("cannot create " + tmp + ": " + errorText(errno));

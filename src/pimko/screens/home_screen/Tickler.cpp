@@ -182,14 +182,9 @@ void Tickler::tick() {
     if (!m) return;
     // From what is stored: a ring still animating (the stagger of an
     // arrival or a departure) may show an older value.
-    double v = Storage::progress(Storage::TICKLER) - pointsDropPerTick;
-    // Tenths subtracted in binary leave crumbs such as 5e-17: that is empty.
-    if (v <= 1e-9) {
-        v = 0;
-        stopTimer();
-    }
+    const double v = Storage::fadeTickler(pointsDropPerTick);
+    if (v <= 0) stopTimer();
     m->removeTweens().animateToPercent(v);
-    Storage::storeTickler(v);
 }
 
 void Tickler::dumpExtra(nlohmann::json& j) const { j["current_area"] = current_area; }
