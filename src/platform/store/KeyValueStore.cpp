@@ -163,10 +163,15 @@ Loaded load(const fs::path& file) {
         ::close(fd);
         return bad("not a regular file");
     }
-    // Read one byte past the limit to tell "exactly at" from "above".
-    std::string text(KeyValueStore::kMaxBytes + 1, '\0');
+    // Read one byte past the limit to tell "exactly at" from "above". Every
+    // save reads the record first: room for what the file holds now, more
+    // only if it grows meanwhile.
+    constexpr std::size_t kRead = KeyValueStore::kMaxBytes + 1;
+    const std::size_t size = st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
+    std::string text(std::min(size + 1, kRead), '\0');
     std::size_t got = 0;
-    while (got < text.size()) {
+    while (got < kRead) {
+        if (got == text.size()) text.resize(kRead);
         const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
         if (n < 0) {
             if (errno == EINTR) continue;
