@@ -110,7 +110,9 @@ void Screen::dumpScreen(nlohmann::json& j) const { j["state"] = state(); }
 
 double progressIncrement(double score, double maxScore, const std::vector<PointScaleRow>& scale) {
     if (scale.empty()) return 0;
-    double percent = maxScore != 0 ? std::floor(score / maxScore * 100 + 0.5) : 0;
+    // Multiplied first, so that a whole score gives its halves exactly
+    // (29 of 200 is 14.5 %, where 29 / 200 * 100 is 14.4999...).
+    double percent = maxScore != 0 ? std::floor(score * 100 / maxScore + 0.5) : 0;
     for (const auto& row : scale)
         if (row.min <= percent && percent <= row.max) return row.add;
     return scale.front().add;

@@ -1,5 +1,6 @@
 #include "pimko/screens/CatcherScreen.h"
 
+#include <algorithm>
 #include <cmath>
 #include <nlohmann/json.hpp>
 
@@ -119,7 +120,11 @@ void CatcherScreen::show(Callback after, Callback before) {
         before);
 }
 
-void CatcherScreen::introClosed() { startGame(); }
+void CatcherScreen::introClosed() {
+    startGame();
+    // The count ran out in the background: the minute starts when the app is back.
+    if (PimkoMain* m = main(); m && !m->application_active) pause(true);
+}
 
 void CatcherScreen::startGame() {
     points = 0;
@@ -130,16 +135,19 @@ void CatcherScreen::startGame() {
 
 void CatcherScreen::pointsChange(bool ok) {
     if (state_ != State::running) return;
+    // Counted in whole tenths: a sum of 0.5 and -0.2 in floating point
+    // drifts off the tenths (7 right and 2 wrong would be 3.0999...).
+    long tenths = std::lround(points * 10);
     if (ok) {
-        points += pointOk;
+        tenths += std::lround(pointOk * 10);
         if (sm) sm->playCatcherSfx("ok");
     } else {
-        points -= pointWrong;
+        tenths -= std::lround(pointWrong * 10);
         if (sm) sm->playCatcherSfx("wrong");
     }
     showCatch(ok);
-    if (points < 0) points = 0;
-    if (points >= maxPoints) points = maxPoints;
+    tenths = std::clamp(tenths, 0L, std::lround(maxPoints * 10));
+    points = static_cast<double>(tenths) / 10;
     progress->animateToPercent(points / maxPoints);
     if (points >= maxPoints) endGame(true, true);
 }
@@ -170,7 +178,8 @@ void CatcherScreen::endGame(bool score, bool won) {
     PimkoMain* m = main();
     if (!m) return;
     if (score) {
-        m->addPoints(game_name, progressIncrement(scored, maxPoints, CookConfig::pointScale));
+        m->addPoints(game_name, progressIncrement(std::lround(scored * 10), std::lround(maxPoints * 10),
+                                                  CookConfig::pointScale));
         std::weak_ptr<platform::DisplayObject> weak = m->weak_from_this();
         showOutro(Config::GAME_FINISHED_TEXT, nullptr, [weak] {
             if (auto app = std::static_pointer_cast<PimkoMain>(weak.lock())) app->navigate("home");

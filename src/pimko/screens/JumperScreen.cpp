@@ -76,6 +76,8 @@ void JumperScreen::afterPopupHideIntro() {
     intro_pending_ = false;
     if (!showing_) return;
     startGame();
+    // The instruction ended in the background: the three minutes start when the app is back.
+    if (PimkoMain* m = main(); m && !m->application_active) pause(true);
 }
 
 void JumperScreen::cancelIntro() {

@@ -62,6 +62,34 @@ TEST_P(TimeOutScore, TimeOutAddsByThePointScale) {
 INSTANTIATE_TEST_SUITE_P(Scale, TimeOutScore,
                          testing::Values(TimeOut{0, 0.02}, TimeOut{3, 0.02}, TimeOut{3.5, 0.04}, TimeOut{14.2, 0.12}));
 
+struct Catches {
+    int right, wrong;
+    double points, added;
+};
+
+class CatchesScore : public CatcherScreenTest, public testing::WithParamInterface<Catches> {};
+
+// The score is counted in whole tenths: the right ones, then the wrong
+// ones, give exactly their points, and the time-out adds what the scale
+// gives for them (3.1 points are 15.5 %, which rounds to 16 %).
+TEST_P(CatchesScore, CaughtItemsScoreExactlyByTheScale) {
+    const Catches c = GetParam();
+    startGame(1280, 720, {{"catcher", 0.5}});
+    b2d().pause();
+    for (int i = 0; i < c.right; ++i) screen().pointsChange(true);
+    for (int i = 0; i < c.wrong; ++i) screen().pointsChange(false);
+    EXPECT_EQ(screen().points, c.points);
+    EXPECT_EQ(plays("catcher", "ok"), c.right);
+    EXPECT_EQ(plays("catcher", "wrong"), c.wrong);
+    wait(60 * 1000);
+    EXPECT_EQ(screen().current(), State::ended);
+    EXPECT_NEAR(stored("catcher"), 0.5 + c.added, 1e-9);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scale, CatchesScore,
+                         testing::Values(Catches{7, 2, 3.1, 0.04}, Catches{9, 7, 3.1, 0.04}, Catches{15, 7, 6.1, 0.07},
+                                         Catches{6, 0, 3, 0.02}, Catches{1, 3, 0, 0.02}, Catches{29, 1, 14.3, 0.12}));
+
 TEST_F(CatcherScreenTest, ScoreStaysBetweenNothingAndTwenty) {
     startGame();
     screen().pointsChange(false);
@@ -173,6 +201,31 @@ TEST_F(CatcherScreenTest, BackgroundDuringTheCountdownStartsNothingEarly) {
     EXPECT_EQ(screen().current(), State::running);
     ASSERT_TRUE(until(State::ended, 1000));
     EXPECT_NEAR(static_cast<double>(now() - started), 60000, 40);
+}
+
+// A count that ends while the app is in the background starts the game
+// paused: no item falls and the minute starts only when the app is back.
+TEST_F(CatcherScreenTest, ACountThatEndsInTheBackgroundStartsTheMinuteOnlyWhenTheAppIsBack) {
+    start(1280, 720, "2026-12-23T12:00:00");
+    waitUntil(kHomeShown);
+    main().navigate("catcher");
+    ASSERT_TRUE(until(State::intro, 2000));
+    wait(1000);
+    ctx_->stage().dispatchSimple("deactivate");
+    wait(20000);
+    EXPECT_EQ(screen().current(), State::paused);
+    EXPECT_FALSE(screen().progress->counting());
+    EXPECT_FALSE(b2d().updating());
+    EXPECT_TRUE(b2d().ingredients.empty());
+    EXPECT_EQ(screen().progress->time->text(), "01:00");
+    ctx_->stage().dispatchSimple("activate");
+    const std::int64_t back = now();
+    EXPECT_EQ(screen().current(), State::running);
+    EXPECT_TRUE(b2d().updating());
+    wait(1000);
+    EXPECT_EQ(b2d().ingredients.size(), 1u);
+    ASSERT_TRUE(until(State::ended, 61000));
+    EXPECT_NEAR(static_cast<double>(now() - back), 60000, 100);
 }
 
 // In the background the world, the drops and the wheel stand still; the

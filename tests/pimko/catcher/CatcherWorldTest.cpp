@@ -22,7 +22,8 @@ protected:
     // The bowl's bodies and the drawn bowl, as stage points.
     platform::Point stagePoint(const b2Body* body, const b2Vec2& local) {
         b2Vec2 p = body->GetWorldPoint(local);
-        return {p.x * 32.0, p.y * 32.0};
+        const double unit = 32 * Config::SCALE_RATIO;
+        return {p.x * unit, p.y * unit};
     }
 };
 

@@ -40,7 +40,8 @@ TEST(JumperPimkoSteps, APullShorterThanOneStepDownLaunchesNothing) {
 class JumperPimkoTest : public JumperGame {};
 
 // A pull on the character gives it the velocity of its steps at once:
-// 1.875 x S x tx sideways and 9.375 x S x ty up, whatever its mass.
+// 1.875 x tx world units a second sideways and 9.375 x ty up (32 design
+// pixels a unit) at every scale, whatever its mass.
 TEST_F(JumperPimkoTest, ALaunchChangesTheVelocityByTheStepsAtEitherScale) {
     struct Case {
         int w, h;
@@ -63,8 +64,8 @@ TEST_F(JumperPimkoTest, ALaunchChangesTheVelocityByTheStepsAtEitherScale) {
         b2Vec2 before = body().GetLinearVelocity();
         pull(c.dx, c.dy);
         b2Vec2 dv = body().GetLinearVelocity() - before;
-        EXPECT_NEAR(dv.x, 1.875 * s * c.tx, 1e-3) << c.w << " " << c.dx << "," << c.dy;
-        EXPECT_NEAR(dv.y, -9.375 * s * c.ty, 1e-3) << c.w << " " << c.dx << "," << c.dy;
+        EXPECT_NEAR(dv.x, 1.875 * c.tx, 1e-3) << c.w << " " << c.dx << "," << c.dy;
+        EXPECT_NEAR(dv.y, -9.375 * c.ty, 1e-3) << c.w << " " << c.dx << "," << c.dy;
         EXPECT_EQ(pimko().pose(), "flying");
         EXPECT_FALSE(pimko().can_click);
         EXPECT_EQ(soundsPlayed("jumper", "jump", sounds), 1);
@@ -116,7 +117,7 @@ TEST_F(JumperPimkoTest, ThePoseAndTheMirrorFollowThePullAndTheDrawingStaysOverTh
             }
             // The picture's middle is the body box's middle, mirrored or not.
             platform::Rect shown = pimko().boundsInParent();
-            double bodyMiddle = body().GetPosition().x * 32 + 77 * s;
+            double bodyMiddle = (body().GetPosition().x * 32 + 77) * s;
             EXPECT_NEAR(shown.x + shown.w / 2, bodyMiddle, 1.0) << w << " " << c.dx;
             EXPECT_NEAR(shown.w, 154 * s, 1e-6);
             // Let go without launching.

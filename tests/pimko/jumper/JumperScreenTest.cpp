@@ -89,6 +89,30 @@ TEST_F(JumperScreenTest, TheBackgroundDuringTheIntroStartsNothingEarly) {
     EXPECT_TRUE(jumper->progress->counting());
 }
 
+// An instruction that ends while the app is in the background starts the
+// game paused: the three minutes start only when the app is back.
+TEST_F(JumperScreenTest, AnIntroThatEndsInTheBackgroundStartsTheClockOnlyWhenTheAppIsBack) {
+    arrive();
+    wait(1500);
+    ctx_->stage().dispatchSimple(platform::events::DEACTIVATE);
+    wait(20000);
+    EXPECT_EQ(state(), "paused");
+    EXPECT_EQ(world().platforms.size(), 33u);
+    EXPECT_FALSE(world().running());
+    EXPECT_FALSE(jumper->progress->counting());
+    const b2Vec2 at = body().GetPosition();
+    wait(5000);
+    EXPECT_EQ(body().GetPosition().y, at.y);
+    ctx_->stage().dispatchSimple(platform::events::ACTIVATE);
+    const std::int64_t back = now();
+    EXPECT_EQ(state(), "running");
+    EXPECT_TRUE(world().running());
+    EXPECT_TRUE(jumper->progress->counting());
+    for (int i = 0; i < 200 * 30 && state() == "running"; ++i) frames(1);
+    EXPECT_EQ(state(), "ended");
+    EXPECT_NEAR(static_cast<double>(now() - back), 180000, 100);
+}
+
 TEST_F(JumperScreenTest, TheScoreTurnsIntoProgressByTheTable) {
     const std::pair<int, double> cases[] = {{0, 0.02},  {4, 0.02},  {5, 0.04},  {12, 0.07}, {15, 0.09},
                                             {20, 0.12}, {24, 0.12}, {25, 0.15}, {31, 0.15}};

@@ -60,7 +60,7 @@ TEST_F(JumperWorldTest, TheTowerHas33PlatformsIn3ColumnsAnd32LettersOnThem) {
         EXPECT_EQ(index(world().last_platform), 0);
         EXPECT_EQ(index(world().next_platform), 1);
         // Standing centred on the start platform.
-        EXPECT_NEAR(body().GetPosition().x * 32 + 77 * s, platform(0).x() + 126 * s, 1);
+        EXPECT_NEAR(body().GetPosition().x * 32 * s + 77 * s, platform(0).x() + 126 * s, 1);
     }
 }
 
@@ -299,14 +299,15 @@ TEST_F(JumperWorldTest, ObstaclesMoveAsTheirRulesSayAndPushTheCharacterOnlyWhile
     world().checkObstacleMovement("U");
     frames(1);
     ASSERT_TRUE(world().rocket_body);
-    EXPECT_FLOAT_EQ(world().rocket_body->GetLinearVelocity().x, 3 * s);
+    // World units a second: 3 x 32 design pixels at every scale.
+    EXPECT_FLOAT_EQ(world().rocket_body->GetLinearVelocity().x, 3);
     // Off the right side it turns and flies back, nose first.
     auto& rocket = *world().rocket_ud;
-    world().rocket_body->SetTransform(b2Vec2(static_cast<float>((1920 + rocket.width() + 5) / 32),
+    world().rocket_body->SetTransform(b2Vec2(static_cast<float>((1920 + rocket.width() + 5) / (32 * s)),
                                              world().rocket_body->GetPosition().y),
                                       0);
     frames(2);
-    EXPECT_FLOAT_EQ(world().rocket_body->GetLinearVelocity().x, -3 * s);
+    EXPECT_FLOAT_EQ(world().rocket_body->GetLinearVelocity().x, -3);
     EXPECT_EQ(rocket.rotation(), -90);
 
     // The kite: its band round its home line, its body rebuilt at a turn.
@@ -314,22 +315,22 @@ TEST_F(JumperWorldTest, ObstaclesMoveAsTheirRulesSayAndPushTheCharacterOnlyWhile
     frames(1);
     auto& kite = *world().kite_ud;
     const int d = static_cast<int>(10 * s);
-    world().kite_body->SetTransform(b2Vec2(1, static_cast<float>((world().kite_oy + d + 2) / 32)), 0);
+    world().kite_body->SetTransform(b2Vec2(1, static_cast<float>((world().kite_oy + d + 2) / (32 * s))), 0);
     frames(2);
     EXPECT_FLOAT_EQ(world().kite_body->GetLinearVelocity().y, -0.5f);
-    world().kite_body->SetTransform(b2Vec2(static_cast<float>((1920 + kite.width() + 5) / 32), 0), 0);
+    world().kite_body->SetTransform(b2Vec2(static_cast<float>((1920 + kite.width() + 5) / (32 * s)), 0), 0);
     frames(2);
     EXPECT_FLOAT_EQ(world().kite_body->GetLinearVelocity().y, 1);
-    EXPECT_FLOAT_EQ(world().kite_body->GetLinearVelocity().x, -3 * s);
+    EXPECT_FLOAT_EQ(world().kite_body->GetLinearVelocity().x, -3);
 
     // A character in the rocket's way is pushed while contacts are on...
-    world().rocket_body->SetLinearVelocity(b2Vec2(static_cast<float>(3 * s), 0));
+    world().rocket_body->SetLinearVelocity(b2Vec2(3, 0));
     world().rocket_body->SetTransform(b2Vec2(10, 10), 0);
     rocket.setRotation(90);
     auto pushAfter = [&](bool contacts) {
         world().collider->platform_contact = contacts;
         // Just right of the rocket's nose.
-        place({static_cast<float>(10 + 77.0 / 32 + 0.1 - 15 * s / 32), 9}, {0, 0});
+        place({static_cast<float>(10 + 77.0 / 32 + 0.1 - 15.0 / 32), 9}, {0, 0});
         const std::string dir = pimko().direction;
         frames(3);
         EXPECT_EQ(pimko().direction, dir);
@@ -353,7 +354,6 @@ TEST_F(JumperWorldTest, AMagnetSetWhileFallingIsAppliedOnceTheFallStops) {
     const b2Vec2 push(2, -4);
     world().magnet = push;
     const float mass = body().GetMass();
-    const double s = pimko::Config::SCALE_RATIO;
     bool applied = false;
     for (int i = 0; i < 40 && !applied; ++i) {
         const bool falling = body().GetLinearVelocity().y > 0;
@@ -362,7 +362,7 @@ TEST_F(JumperWorldTest, AMagnetSetWhileFallingIsAppliedOnceTheFallStops) {
             applied = true;
             // Not while it still fell.
             EXPECT_FALSE(falling && body().GetLinearVelocity().y > 0);
-            EXPECT_NEAR(body().GetLinearVelocity().x, push.x * 5 * s / mass, 0.05);
+            EXPECT_NEAR(body().GetLinearVelocity().x, push.x * 5 / mass, 0.05);
         }
     }
     EXPECT_TRUE(applied);

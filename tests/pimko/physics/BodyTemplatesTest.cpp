@@ -21,7 +21,7 @@ using pimko::catcher::IngredientsExport;
 using pimko::jumper::B2DExport;
 namespace physics = pimko::physics;
 
-// Tables read SCALE_RATIO when built; each test puts it back.
+// Some tests set SCALE_RATIO; each puts it back.
 class BodyTemplates : public ::testing::Test {
 protected:
     void TearDown() override { Config::reset(); }
@@ -38,7 +38,9 @@ b2Vec2 vertexOf(const physics::TemplateDict& d, const std::string& key, std::siz
     return d.at(key).at(0).polygons.at(0).at(i);
 }
 
-TEST_F(BodyTemplates, VerticesAreDesignPixelsOverPtmTimesScale) {
+// The worlds are in design units: a vertex is its design pixels over 32,
+// whatever the stage's scale.
+TEST_F(BodyTemplates, VerticesAreDesignPixelsOverPtmAtEveryScale) {
     struct Case {
         double scale;
         const char* key;
@@ -46,10 +48,10 @@ TEST_F(BodyTemplates, VerticesAreDesignPixelsOverPtmTimesScale) {
         double x, y;
     } cases[] = {
         {1, "letter", 1, 1.71875, 1.4375},
-        {1.5, "letter", 1, 2.578125, 2.15625},
-        {2, "belka_collision", 2, 250 / 16.0, 2 / 16.0},
-        {0.5, "pimko", 3, 15 / 64.0, 0},
-        // The rocket keeps its design size at every scale.
+        {1.5, "letter", 1, 1.71875, 1.4375},
+        {0.625, "letter", 1, 1.71875, 1.4375},
+        {2, "belka_collision", 2, 250 / 32.0, 2 / 32.0},
+        {0.5, "pimko", 3, 15 / 32.0, 0},
         {0.5, "rocket", 1, 2.40625, 1.25},
         {1, "rocket", 1, 2.40625, 1.25},
         {2.5, "rocket", 1, 2.40625, 1.25},
@@ -65,8 +67,8 @@ TEST_F(BodyTemplates, VerticesAreDesignPixelsOverPtmTimesScale) {
     IngredientsExport ing;
     EXPECT_EQ(ing.ptm_ratio, Config::PTM_RATIO);
     // Salt's (32, 79), its seventh corner.
-    EXPECT_FLOAT_EQ(vertexOf(ing.dict, "salt", 6).x, 2.0f);
-    EXPECT_FLOAT_EQ(vertexOf(ing.dict, "salt", 6).y, 79 / 16.0f);
+    EXPECT_FLOAT_EQ(vertexOf(ing.dict, "salt", 6).x, 1.0f);
+    EXPECT_FLOAT_EQ(vertexOf(ing.dict, "salt", 6).y, 79 / 32.0f);
 }
 
 TEST_F(BodyTemplates, ExactTemplatesKeepTheirCornersInOrder) {

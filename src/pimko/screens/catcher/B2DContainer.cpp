@@ -14,6 +14,7 @@
 #include "pimko/screens/catcher/IngredientsExport.h"
 #include "pimko/toolkit/utils/MathExtended.h"
 #include "pimko/toolkit/utils/Utilities.h"
+#include "pimko/toolkit/physics/Units.h"
 #include "pimko/toolkit/physics/WorldStep.h"
 #include "platform/Context.h"
 
@@ -52,8 +53,10 @@ B2DContainer::~B2DContainer() {
 CatcherScreen* B2DContainer::screen() const { return dynamic_cast<CatcherScreen*>(parent()); }
 
 B2DContainer::Dim B2DContainer::getFixedDim() const {
-    return {static_cast<double>(stage_width_) / PIXELS, static_cast<double>(stage_height_) / PIXELS};
+    return {fixDim(stage_width_), fixDim(stage_height_)};
 }
+
+double B2DContainer::fixDim(double v) const { return physics::toUnits(v); }
 
 void B2DContainer::start() {
     if (!exported) exported = std::make_unique<IngredientsExport>();
@@ -144,9 +147,11 @@ void B2DContainer::createNewIngredient() {
     b2Body* body = exported->createBody(entry->name, *world_, b2_dynamicBody, ingredient.get());
     if (!body) return;
     ingredient->body = body;
+    // The margins are design pixels; the left edge starts on a whole unit.
     const double W = stage_width_, w = ingredient->width(), h = ingredient->height();
-    const double x = std::trunc(MathExtended::randRange(100.0 / PIXELS, W / PIXELS - w / PIXELS - 100.0 / PIXELS));
-    const double y = -(h / PIXELS) * 1.2;
+    const double margin = static_cast<double>(MARGIN) / Config::PTM_RATIO;
+    const double x = std::trunc(MathExtended::randRange(margin, fixDim(W) - fixDim(w) - margin));
+    const double y = -fixDim(h) * 1.2;
     body->SetTransform(b2Vec2(static_cast<float>(x), static_cast<float>(y)), 0);
     ingredient->setY(-500);
     addChild(ingredient);
@@ -169,7 +174,7 @@ void B2DContainer::update() {
         if (ingredient) {
             auto hold = ingredient->shared_from_this();
             const b2Vec2 p = b->GetPosition();
-            ingredient->setPosition(p.x * PIXELS, p.y * PIXELS);
+            ingredient->setPosition(physics::toStage(p.x), physics::toStage(p.y));
             ingredient->setRotation(b->GetAngle() * 180 / std::numbers::pi);
             if (ingredient->pushdown) {
                 const float size = std::trunc(8 * b->GetMass());

@@ -29,7 +29,8 @@ public:
     std::string className() const override { return "B2DContainer"; }
 
     std::unique_ptr<IngredientsExport> exported;
-    static constexpr int PIXELS = 32;  // stage pixels per world unit
+    // Design pixels kept clear at either side where an item starts.
+    static constexpr int MARGIN = 100;
     int multiplier = 100;
     int howManyCols = 0;
     int howManyRows = 0;
@@ -49,7 +50,8 @@ public:
         double width, height;
     };
     Dim getFixedDim() const;
-    double fixDim(double v) const { return v / PIXELS; }
+    // Stage pixels to world units (32 design pixels, 32 x SCALE_RATIO stage pixels).
+    double fixDim(double v) const;
 
     void createNewIngredient();
     void destroyIngreedient(b2Body* body);

@@ -4,6 +4,7 @@
 
 #include "pimko/Config.h"
 #include "pimko/toolkit/physics/BodyTemplates.h"
+#include "pimko/toolkit/physics/Units.h"
 #include "platform/display/DisplayObject.h"
 
 namespace pimko::catcher {
@@ -41,7 +42,7 @@ physics::DesignPolygon hull(const Hittester::Outline& outline) {
 }
 
 b2Body* bowlBody(b2World& world, b2Vec2 at, const Hittester::Outline& outline, BowlPart& part) {
-    const double factor = Config::SCALE_RATIO / Config::PTM_RATIO;
+    const double factor = 1.0 / Config::PTM_RATIO;
     physics::FixtureRecord record = physics::polygonRecord(BOWL, {hull(outline)}, factor);
     b2Body* body = physics::buildBody({record}, world, b2_staticBody, &part);
     body->SetTransform(at, 0);
@@ -50,10 +51,10 @@ b2Body* bowlBody(b2World& world, b2Vec2 at, const Hittester::Outline& outline, B
 }  // namespace
 
 Hittester::Hittester(b2World& world, int cook_x, const platform::DisplayObject& cook) {
-    _x = static_cast<double>(cook_x) / Config::PTM_RATIO;
+    _x = physics::toUnits(cook_x);
     // The outlines are measured from the cook's top-left corner, so the
     // bodies stand where the cook, and the bowl with it, is drawn.
-    _y = cook.y() / Config::PTM_RATIO;
+    _y = physics::toUnits(cook.y());
     START_POINT.Set(static_cast<float>(_x), static_cast<float>(_y));
     left = bowlBody(world, START_POINT, bowlDataL, *left_part);
     right = bowlBody(world, START_POINT, bowlDataR, *right_part);
@@ -61,7 +62,7 @@ Hittester::Hittester(b2World& world, int cook_x, const platform::DisplayObject& 
 }
 
 void Hittester::move(double x) {
-    b2Vec2 at(static_cast<float>(x / Config::PTM_RATIO), static_cast<float>(_y));
+    b2Vec2 at(static_cast<float>(physics::toUnits(x)), static_cast<float>(_y));
     for (b2Body* b : {left, right, bowlHittest})
         if (b) b->SetTransform(at, 0);
 }

@@ -23,7 +23,7 @@ public:
     Hittester(const Hittester&) = delete;
     Hittester& operator=(const Hittester&) = delete;
 
-    // All three bodies to (x / 32, _y), angle 0.
+    // All three bodies to x (stage pixels) and _y, angle 0.
     void move(double x);
 
     double _x = 0, _y = 0;

@@ -15,7 +15,8 @@ const char* const TRACED[] = {"banana", "butter",  "cucumber", "egg",   "eggplan
 }  // namespace
 
 IngredientsExport::IngredientsExport() : ptm_ratio(Config::PTM_RATIO) {
-    double factor = Config::SCALE_RATIO / ptm_ratio;
+    // Design pixels to world units: the same bodies at every stage size.
+    double factor = 1 / ptm_ratio;
     dict["salt"] = {physics::polygonRecord(PARAMS, SALT, factor)};
     for (const char* key : TRACED)
         if (const auto* o = physics::tracedOutline(key)) dict[key] = {physics::polygonRecord(PARAMS, o->pieces, factor)};

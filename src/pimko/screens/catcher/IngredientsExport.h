@@ -6,8 +6,8 @@
 namespace pimko::catcher {
 
 // The catcher's body templates: one per ingredient, keyed by its name.
-// Vertices are converted once, here, by SCALE_RATIO as it stands: build the
-// table after the stage has been measured.
+// Vertices are world units of ptm_ratio design pixels, the same at every
+// stage size.
 class IngredientsExport {
 public:
     IngredientsExport();

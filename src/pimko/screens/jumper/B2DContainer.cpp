@@ -18,6 +18,7 @@
 #include "pimko/toolkit/utils/MathExtended.h"
 #include "pimko/toolkit/utils/Utilities.h"
 #include "pimko/utils/SfxMan.h"
+#include "pimko/toolkit/physics/Units.h"
 #include "pimko/toolkit/physics/WorldStep.h"
 #include "pimko/toolkit/display/Feedback.h"
 #include "platform/Context.h"
@@ -69,7 +70,7 @@ void B2DContainer::start() {
     scheduled_destroy.clear();
     scheduled_destroy_other.clear();
     ++game_;
-    gravity = b2Vec2(0, f(60 * Config::SCALE_RATIO));
+    gravity = b2Vec2(0, 60);
     world = std::make_unique<b2World>(gravity);
     world->SetAllowSleeping(true);
     ended = false;
@@ -102,10 +103,11 @@ void B2DContainer::setupPlatforms() {
     // 90 design pixels above the bottom of a 16:9 stage; on a wider one
     // (20:9 phones) that keeps the start platform on the stage too.
     const int y0 = cut(std::min(630 * s, stageH() - 90 * s));
+    tower_shift = 630 * s - y0;
     PlatformRecord prev = createPlatform(y0, columns[0], false);
     last_platform = prev.platform;
-    pimko->createBody(*world, b2Vec2(f((prev.x + prev.width / 2 - pimko->width() / 2) / PTM),
-                                     f((y0 - pimko->height()) / PTM)));
+    pimko->createBody(*world, b2Vec2(f(physics::toUnits(prev.x + prev.width / 2 - pimko->width() / 2)),
+                                     f(physics::toUnits(y0 - pimko->height()))));
     for (int k = 0; k < LettersData::COUNT; ++k) {
         int x = drawNx(prev.x, columns);
         PlatformRecord rec = createPlatform(prev.y - spacing, x, k != 0);
@@ -173,10 +175,11 @@ void B2DContainer::update() {
     }
     if (ended) return checkOut();
 
-    // Magnet trigger.
+    // Magnet trigger, with heights in the tower (see tower_shift).
     if (next_platform && pimko->body) {
-        const double cx = std::abs(pimko->x()), cy = std::abs(pimko->y() + pimko->height());
-        const double nx = std::abs(next_platform->x() + next_platform->width() / 2), ny = std::abs(next_platform->y());
+        const double cx = std::abs(pimko->x()), cy = std::abs(pimko->y() + pimko->height() + tower_shift);
+        const double nx = std::abs(next_platform->x() + next_platform->width() / 2),
+                     ny = std::abs(next_platform->y() + tower_shift);
         const double s = Config::SCALE_RATIO;
         if (!magnet && std::abs(cx - nx) < 200 * s && std::abs(cy - ny) < 100 * s && cy > ny &&
             last_platform != next_platform)
@@ -192,16 +195,15 @@ void B2DContainer::update() {
         }
         if (auto* picture = Collider::pictureOf(b)) {
             const b2Vec2 p = b->GetPosition();
-            picture->setY(p.y * PTM);
-            picture->setX(picture == pimko.get() ? (p.x - pimko->offset) * PTM : p.x * PTM);
+            picture->setY(physics::toStage(p.y));
+            picture->setX(physics::toStage(picture == pimko.get() ? p.x - pimko->offset : p.x));
         }
         if (b == pimko->body) {
             if (b->GetLinearVelocity().y > 0) pimko->land();
             if (pimko->checkOut()) fall();
             follow();
             if (magnet && pimko->body && pimko->body->GetLinearVelocity().y <= 0) {
-                const double s = Config::SCALE_RATIO;
-                pimko->body->ApplyLinearImpulse(b2Vec2(f(magnet->x * 5 * s), f(magnet->y * 5 * s)),
+                pimko->body->ApplyLinearImpulse(b2Vec2(f(magnet->x * 5), f(magnet->y * 5)),
                                                 pimko->body->GetWorldCenter(), true);
                 magnet.reset();
             }
@@ -254,7 +256,7 @@ void B2DContainer::setupMagnet(const std::shared_ptr<Platform>& p) {
         push = centre;
     else if (x >= centre + tolerance)
         push = -centre;
-    magnet = b2Vec2(f(push / PTM), f(-p->y() / PTM));
+    magnet = b2Vec2(f(physics::toUnits(push)), f(physics::toUnits(-(p->y() + tower_shift))));
 }
 
 void B2DContainer::setupLastPlaform(Platform& P) {
@@ -384,7 +386,8 @@ void B2DContainer::createObstacles(int k, const PlatformRecord& record, int spac
         cloud_ud->setScale(s);
         cloud_ud->name = "obstacle_cloud";
         cloud_platform = platforms[k];
-        cloud_ud->setX(record.x - cloud_ud->localBounds().w);
+        // Just left of L's beam, as far at every scale.
+        cloud_ud->setX(record.x - cloud_ud->localBounds().w * s);
         cloud_ud->setY(record.y + spacing / 2.0 - cloud_ud->height() / 2);
     } else if (L == JumperConfig::ROCKET_LETTER) {
         // Drawn pointing up with its top-left corner as origin; turned about
@@ -417,7 +420,7 @@ void B2DContainer::createObstacles(int k, const PlatformRecord& record, int spac
 b2Body* B2DContainer::obstacleBody(const char* key, platform::DisplayObject& picture, b2Vec2 velocity) {
     b2Body* b = exported->createBody(key, *world, b2_kinematicBody, &picture);
     if (!b) return nullptr;
-    b->SetTransform(b2Vec2(f(picture.x() / PTM), f(picture.y() / PTM)), 0);
+    b->SetTransform(b2Vec2(f(physics::toUnits(picture.x())), f(physics::toUnits(picture.y()))), 0);
     b->SetLinearVelocity(velocity);
     return b;
 }
@@ -425,7 +428,7 @@ b2Body* B2DContainer::obstacleBody(const char* key, platform::DisplayObject& pic
 void B2DContainer::checkObstacleMovement(const std::string& letter) {
     if (!world) return;
     const int i = LettersData::indexOf(letter);
-    const float v = f(3 * Config::SCALE_RATIO);
+    const float v = OBSTACLE_SPEED;
     struct Obstacle {
         std::string_view letter;
         const char* key;
@@ -464,16 +467,16 @@ b2Body* B2DContainer::moveObstacle(b2Body* b) {
         const double right = cloud_platform->x() + cloud_platform->width() + r;
         const double left = cloud_platform->x() - r;
         if (ud->x() + cw > right)
-            b->SetLinearVelocity(b2Vec2(f(-3 * s), 0));
+            b->SetLinearVelocity(b2Vec2(-OBSTACLE_SPEED, 0));
         else if (ud->x() < left)
-            b->SetLinearVelocity(b2Vec2(f(3 * s), 0));
+            b->SetLinearVelocity(b2Vec2(OBSTACLE_SPEED, 0));
     } else if (ud->name == "obstacle_rocket" && allow_rocket) {
         if (ud->x() - ud->width() > w) {
             ud->setRotation(-90);
-            b->SetLinearVelocity(b2Vec2(f(-3 * s), 0));
+            b->SetLinearVelocity(b2Vec2(-OBSTACLE_SPEED, 0));
         } else if (ud->x() + ud->width() < 0) {
             ud->setRotation(90);
-            b->SetLinearVelocity(b2Vec2(f(3 * s), 0));
+            b->SetLinearVelocity(b2Vec2(OBSTACLE_SPEED, 0));
         }
     } else if (ud->name == "obstacle_kite" && allow_kite) {
         const int d = cut(10 * s);
@@ -484,9 +487,9 @@ b2Body* B2DContainer::moveObstacle(b2Body* b) {
             b->SetLinearVelocity(b2Vec2(vx, -0.5f));
         float turn = 0;
         if (ud->x() - ud->width() > w)
-            turn = f(-3 * s);
+            turn = -OBSTACLE_SPEED;
         else if (ud->x() + ud->width() < 0)
-            turn = f(3 * s);
+            turn = OBSTACLE_SPEED;
         if (turn != 0) {
             world->DestroyBody(b);
             kite_body = b = obstacleBody("falcon", *ud, b2Vec2(turn, 1));

@@ -32,8 +32,9 @@ class Platform;
 // scrolls itself and the scenery pane after the character.
 class B2DContainer : public platform::Container {
 public:
-    static constexpr int PTM = 32;
     static constexpr int OBSTACLE_WINDOW = 3;
+    // World units a second across the stage.
+    static constexpr float OBSTACLE_SPEED = 3;
 
     B2DContainer();
     ~B2DContainer() override;
@@ -65,6 +66,11 @@ public:
     std::optional<b2Vec2> magnet;
     int minx = 200, maxx = 100;
     bool ended = false;
+    // Stage pixels the start platform stands above where a 16:9 stage has
+    // it (a wider stage lifts it to keep it on the stage). The magnet reads
+    // heights as if it were not lifted, so that it pushes alike on every
+    // stage; 0 on 16:9 and taller stages.
+    double tower_shift = 0;
 
     // Obstacles.
     std::shared_ptr<platform::Container> kite_ud;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "pimko/Config.h"
 
 namespace pimko::jumper {
 
@@ -25,12 +24,13 @@ double centreX(const DesignPolygon& p) {
 }  // namespace
 
 B2DExport::B2DExport() {
-    double factor = Config::SCALE_RATIO / ptm_ratio;
+    // Design pixels to world units: the same bodies at every stage size.
+    double factor = 1 / ptm_ratio;
     dict["belka_no_collision"] = {physics::polygonRecord(NO_COLLISION, BEAM, factor)};
     dict["belka_collision"] = {physics::polygonRecord(PARAMS, BEAM, factor)};
     dict["letter"] = {physics::polygonRecord(PARAMS, LETTER, factor)};
     dict["pimko"] = {physics::polygonRecord(PARAMS, PIMKO, factor)};
-    dict["rocket"] = {physics::polygonRecord(PARAMS, ROCKET, 1 / ptm_ratio)};
+    dict["rocket"] = {physics::polygonRecord(PARAMS, ROCKET, factor)};
     for (const char* key : TRACED)
         if (const auto* o = physics::tracedOutline(key)) dict[key] = {physics::polygonRecord(PARAMS, o->pieces, factor)};
     // The kite keeps three records, the first with no pieces, then its

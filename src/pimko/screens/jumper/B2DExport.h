@@ -6,10 +6,10 @@
 namespace pimko::jumper {
 
 // The jumper's body templates: beams, the character, the obstacles and the
-// scenery. Vertices are converted once, here, by SCALE_RATIO as it stands,
-// except "rocket", which keeps its design size (÷ ptm_ratio only) and is
-// measured from the rocket picture's centre; every other template's origin
-// is its picture's top-left corner.
+// scenery, in world units of ptm_ratio design pixels (the world's own
+// units, the same at every stage size). "rocket" is measured from the
+// rocket picture's centre; every other template's origin is its picture's
+// top-left corner.
 class B2DExport {
 public:
     B2DExport();

@@ -9,6 +9,7 @@
 #include "pimko/screens/jumper/B2DExport.h"
 #include "pimko/screens/jumper/PacedClip.h"
 #include "pimko/screens/jumper/Platform.h"
+#include "pimko/toolkit/physics/Units.h"
 #include "pimko/utils/SfxMan.h"
 #include "platform/Context.h"
 
@@ -79,7 +80,7 @@ void Pimko::placeArt() {
     double sx = scaleX();
     if (sx == 0) return;
     double s = std::abs(sx);
-    double offPx = -offset * static_cast<double>(Config::PTM_RATIO);
+    double offPx = physics::toStage(-offset);
     art_->setX((BODY_CENTRE_X * s - offPx) / sx);
 }
 
@@ -204,7 +205,7 @@ void Pimko::pimkoUp(Event& e) {
 void Pimko::distanceToVector(Point t) {
     can_click = false;
     if (!body) return;
-    double k = body->GetMass() * 120 * Config::SCALE_RATIO;
+    double k = body->GetMass() * 120;
     b2Vec2 impulse(static_cast<float>(k * 0.5 * t.x / 32), static_cast<float>(k * 2.5 * -t.y / 32));
     body->ApplyLinearImpulse(impulse, body->GetWorldCenter(), true);
 }
@@ -212,7 +213,8 @@ void Pimko::distanceToVector(Point t) {
 void Pimko::createBody(b2World& world, b2Vec2 position) {
     if (!exported) {
         exported = std::make_unique<B2DExport>();
-        offset = static_cast<int>(std::trunc((-width() / 2 - 10) * Config::SCALE_RATIO / 32));
+        // In whole world units, from the width as designed.
+        offset = static_cast<int>(std::trunc((-width() / Config::SCALE_RATIO / 2 - 10) / Config::PTM_RATIO));
         placeArt();
     }
     if (!gworld) gworld = &world;
@@ -244,8 +246,8 @@ void Pimko::reseat(Platform& p, bool fade) {
     direction = "none";
     clearMagnet();
     const double s = Config::SCALE_RATIO;
-    b2Vec2 seat(static_cast<float>((p.x() + p.width() / 2 - width() / 2) / 32),
-                static_cast<float>((p.y() - height() + 5 * s) / 32));
+    b2Vec2 seat(static_cast<float>(physics::toUnits(p.x() + p.width() / 2 - width() / 2)),
+                static_cast<float>(physics::toUnits(p.y() - height() + 5 * s)));
     createBody(*gworld, seat);
     idle->setVisible(true);
     if (fade) setAlpha(0);

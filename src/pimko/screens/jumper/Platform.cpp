@@ -5,6 +5,7 @@
 #include "pimko/Config.h"
 #include "pimko/screens/jumper/B2DContainer.h"
 #include "pimko/screens/jumper/B2DExport.h"
+#include "pimko/toolkit/physics/Units.h"
 
 namespace pimko::jumper {
 
@@ -21,7 +22,8 @@ void Platform::createBody(b2World& world, bool passThrough) {
     if (body) world.DestroyBody(body);
     body = world_->exported->createBody(passThrough ? "belka_no_collision" : "belka_collision", world,
                                         b2_kinematicBody, this);
-    if (body) body->SetTransform(b2Vec2(static_cast<float>(x() / 32), static_cast<float>(y() / 32)), 0);
+    if (body)
+        body->SetTransform(b2Vec2(static_cast<float>(physics::toUnits(x())), static_cast<float>(physics::toUnits(y()))), 0);
     masked = passThrough;
 }
 
