@@ -5,15 +5,21 @@ pulls Pimko down and away from the next platform as far as a full jump
 needs, and watches the flight. Before it lets go it plays the jump forward
 against the obstacles (their speeds measured between two dumps) and waits
 while one of them would meet Pimko on the way, on landing or while it picks
-the letter up. A jump that does not reach changes the sideways strength of
-the next one.
+the letter up, but never longer than a child would: after a few seconds
+it jumps all the same, and a Pimko that an obstacle keeps nudging is
+jumped from where it stands. A jump that does not reach changes the
+sideways strength of the next one.
 """
-import math
-
 from pimko_driver import find
 
 PIMKO = "jumper_screen.b2d.pimko"
 DRAG_MS = 100
+# The longest it waits for an obstacle to pass, and for Pimko to stand still.
+MAX_WAIT_MS = 8000
+MAX_UNSETTLED_MS = 1500
+# Pimko's picture stands this many whole world units (32 design pixels)
+# left of its body: (-77 - 10) / 32, cut toward zero.
+OFFSET_UNITS = -2
 
 
 class Climb:
@@ -23,6 +29,8 @@ class Climb:
         self.falls = 0
         self.misses = 0
         self.waits = 0
+        # Jumps made before the way was clear or before Pimko stood still.
+        self.impatient = 0
         # Sideways steps by the way the jump goes; a jump that fails tries the next.
         self.steps = {1: 4, -1: 4}
         self.tx = 4
@@ -58,8 +66,7 @@ class Climb:
     def pimko_middle(self):
         """The middle of Pimko's body box, in the world's pixels."""
         s = self.s
-        offset = math.trunc((-77 * s - 10) * s / 32)
-        return self.pimko["x"] + offset * 32 + 77 * s
+        return self.pimko["x"] + (OFFSET_UNITS * 32 + 77) * s
 
     def still(self):
         """Stands on its feet, not moving between two looks 50 ms apart."""
@@ -176,13 +183,34 @@ class Climb:
 
     def run(self, budget_ms, goal=32):
         start = self.p.time_ms
+        # Since when it has waited for Pimko to stand, and for a clear way.
+        unsettled = blocked = None
         while self.js["state"] == "running" and self.p.time_ms - start < budget_ms and self.reached < goal:
             if self.js["last_platform"] is None or self.js["next_platform"] is None:
                 break
-            if not self.still() or self.js["state"] != "running":
+            impatient = False
+            if self.still():
+                unsettled = None
+            elif self.js["state"] != "running":
+                break
+            elif self.pimko["pose"] not in ("idle", "vertical", "diagonal") or not self.pimko["can_click"]:
+                unsettled = None
                 continue
-            if not self.clear():
-                self.waits += 1
-                continue
+            else:
+                # On its feet but pushed about: jumped from where it is, in the end.
+                unsettled = unsettled if unsettled is not None else self.p.time_ms
+                if self.p.time_ms - unsettled < MAX_UNSETTLED_MS:
+                    continue
+                impatient = True
+            if self.clear():
+                blocked = None
+            else:
+                blocked = blocked if blocked is not None else self.p.time_ms
+                if self.p.time_ms - blocked < MAX_WAIT_MS:
+                    self.waits += 1
+                    continue
+                impatient = True
+            self.impatient += impatient
+            unsettled = blocked = None
             self.jump()
         return self.js
