@@ -355,16 +355,23 @@ TEST_F(Home, NothingImportantLeavesTheStageOrCoversTheButtons) {
                 return a.x < b.right() && b.x < a.right() && a.y < b.bottom() && b.y < a.bottom();
             };
             EXPECT_FALSE(overlap(h.btn_settings->boundsInParent(), buttons));
-            // The title stays clear of both characters where they stand in
-            // view, and readable.
+            // The title stays clear of both characters' drawings where they
+            // stand in view, and keeps its size on every shape of stage.
             const platform::Rect title = h.logo->boundsInParent();
             for (pimko::Pimko* p : {static_cast<pimko::Pimko*>(h.pimko_day.get()),
                                     static_cast<pimko::Pimko*>(h.pimko_night.get())}) {
-                platform::Rect standing = p->boundsInParent();
-                standing.y += p->slidein_y - p->y();
-                EXPECT_FALSE(overlap(title, standing)) << p->name;
+                platform::Matrix m = p->localMatrix();
+                m.ty = p->slidein_y;
+                const platform::Matrix toLocal = m.inverted();
+                int touched = 0;
+                for (double y = title.y; y < title.bottom(); y += 2)
+                    for (double x = title.x; x < title.right(); x += 2) {
+                        platform::Point l = toLocal.apply(platform::Point{x, y});
+                        touched += p->hitLocal(l.x, l.y, true);
+                    }
+                EXPECT_EQ(touched, 0) << p->name;
             }
-            EXPECT_GE(title.w, 0.15 * s.w);
+            EXPECT_GE(title.w / Config::SCALE_RATIO, 0.9 * 440) << "the title shrank to " << title.w;
         }
     }
 }

@@ -192,8 +192,8 @@ TEST_F(TicklerGame, TheCharactersStandWhereTheDayCharacterStands) {
         SCOPED_TRACE(std::to_string(s.w) + "x" + std::to_string(s.h));
         stopApp();
         startApp(s.w, s.h);
-        // The day character stands on whole pixels.
-        Point day = home().pimko_day->localToGlobal({0, 0});
+        // The day character's feet (the origin of its art).
+        Point day = home().pimko_day->vid->flv->localToGlobal({0, 0});
         for (const auto& p : {tickler().pimko_1, tickler().pimko_2, tickler().pimko_3}) {
             Point feet = p->localToGlobal({0, 0});
             EXPECT_NEAR(feet.x, day.x, 1) << p->name;

@@ -12,12 +12,12 @@ mkdir -p "$WORK"
   echo "tap home_screen.centered_buttons.btn_tickler"
   echo "wait 1200"
   echo "screenshot $WORK/tickle-start.png"
-  # The feather starts with its tip right of the belly (stage 586,437 at
+  # The feather starts with its tip right of the belly (stage 736,437 at
   # 1280x720): press on its middle and stroke left and right across the belly.
-  echo "down 614 465"
+  echo "down 764 465"
   for stroke in $(seq 1 200); do
     for step in $(seq 1 10); do
-      if [ $((stroke % 2)) -eq 1 ]; then x=$((614 - step * 15)); else x=$((464 + step * 15)); fi
+      if [ $((stroke % 2)) -eq 1 ]; then x=$((764 - step * 15)); else x=$((614 + step * 15)); fi
       echo "move $x 465"
       echo "wait 33"
     done
@@ -26,7 +26,7 @@ mkdir -p "$WORK"
       echo "screenshot $WORK/stroke-$stroke.png"
     fi
   done
-  echo "up 614 465"
+  echo "up 764 465"
   echo "wait 2000"
   echo "screenshot $WORK/tickle-end.png"
   echo "dump $WORK/end.json"

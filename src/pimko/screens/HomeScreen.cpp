@@ -122,13 +122,14 @@ void HomeScreen::hide(Callback after, Callback before) {
 
 void HomeScreen::arrivalSetUp() {
     PimkoMain* m = main();
-    // Clear of both characters where they stand in view: the daytime may
-    // change while the screen is on show.
+    // Clear of both characters' drawings where they stand in view (the
+    // daytime may change while the screen is on show): of the art, not of its
+    // box, so that on a wide stage, where they stand higher, the title keeps
+    // its size beside their heads.
     std::vector<platform::Rect> characters;
     for (Pimko* p : {static_cast<Pimko*>(pimko_day.get()), static_cast<Pimko*>(pimko_night.get())}) {
-        platform::Rect r = p->boundsInParent();
-        r.y += p->slidein_y - p->y();
-        characters.push_back(r);
+        auto rows = p->drawnRows(4 * Config::SCALE_RATIO);
+        characters.insert(characters.end(), rows.begin(), rows.end());
     }
     logo->fitBeside(characters);
     bool night = Config::CURRENT_DAYTIME == Config::NIGHT;

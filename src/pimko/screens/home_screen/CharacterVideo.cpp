@@ -10,6 +10,10 @@ CharacterVideo::CharacterVideo(const std::string& symbol) {
     flv = platform::Bitmap::fromSymbol(symbol);
     flv->name = "flv";
     flv->smoothing = true;
+    // The art's origin is the middle of the feet; the clip's box starts at
+    // its left edge, so that a piece centred by its width stands the
+    // character in the middle.
+    flv->setX(-flv->localBounds().x);
     addChild(flv);
     setTotalFrames(FRAMES);
     gotoAndStop(1);

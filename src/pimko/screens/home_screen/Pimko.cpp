@@ -1,5 +1,7 @@
 #include "pimko/screens/home_screen/Pimko.h"
 
+#include <algorithm>
+
 #include "pimko/PimkoMain.h"
 #include "pimko/screens/HomeScreen.h"
 #include "pimko/screens/home_screen/CenteredButtons.h"
@@ -8,9 +10,8 @@
 namespace pimko {
 
 Pimko::Pimko(const std::string& symbol, int daytime) : type(daytime) {
-    // The art's origin is the middle of the feet, so centring the piece by its
-    // width puts the character a half-width left of the middle, where the
-    // scenery leaves it room.
+    // The video's box starts at the character's left edge: centred by its
+    // width, the character stands in the middle, over the button row.
     vid = std::make_shared<CharacterVideo>(symbol);
     addChild(vid);
     stop();
@@ -30,9 +31,31 @@ void Pimko::disable() {
     vid->gotoAndStop(1);
 }
 
+std::vector<platform::Rect> Pimko::drawnRows(double step) const {
+    std::vector<platform::Rect> rows;
+    if (step <= 0) return rows;
+    platform::Rect box = boundsInParent();
+    box.y += slidein_y - y();
+    platform::Matrix m = localMatrix();
+    m.ty = slidein_y;
+    if (m.det() == 0) return rows;
+    const platform::Matrix toLocal = m.inverted();
+    for (double top = box.y; top < box.bottom(); top += step) {
+        double lo = box.right(), hi = box.x;
+        for (double left = box.x; left < box.right(); left += step) {
+            platform::Point l = toLocal.apply(platform::Point{left + step / 2, top + step / 2});
+            if (!hitLocal(l.x, l.y, true)) continue;
+            lo = std::min(lo, left);
+            hi = std::max(hi, left + step);
+        }
+        if (lo < hi) rows.push_back({lo, top, hi - lo, step});
+    }
+    return rows;
+}
+
 PimkoDay::PimkoDay() : Pimko("pimko_day", Config::DAY) {
     name = "pimko_day";
-    // Where the character stands on the design stage.
+    // Where the character stands on the design stage (its left edge).
     setPosition(490, 492);
 }
 
@@ -46,7 +69,9 @@ PimkoNight::PimkoNight() : Pimko("pimko_night", Config::NIGHT) {
     btn_memory->buttonMode = true;
     btn_memory->touchTarget = true;
     btn_memory->mouseChildren = false;
-    btn_memory->setPosition(150, -95);
+    // Beside the head, 150 px left of the middle of the feet: the rocket
+    // flies on its right.
+    btn_memory->setPosition(vid->flv->x() - 150, -95);
     addChild(btn_memory);
     btn_memory->addEventListener(platform::events::CLICK, [this](platform::Event&) {
         // Not while the tickle game runs on the home screen: it would be left running.

@@ -1,4 +1,5 @@
 #pragma once
+#include <vector>
 #include <memory>
 #include <string>
 
@@ -21,6 +22,9 @@ public:
 
     void enable();
     void disable();
+    // Where the character's art is opaque when it stands in view: one box a
+    // row of `step` parent pixels, spanning that row's drawn pixels.
+    std::vector<platform::Rect> drawnRows(double step) const;
 
 protected:
     // symbol: the character's art, its origin at the middle of the feet.

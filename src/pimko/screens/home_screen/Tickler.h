@@ -38,12 +38,12 @@ class Tickler : public ResizerSprite {
 public:
     // The tickler's box on the design stage and where the characters' feet
     // stand in it: centred and kept at the bottom, they land where the home
-    // screen's day character stands (490, 492 on the 1280 x 720 stage).
+    // screen's day character stands (640, 492 on the 1280 x 720 stage).
     static constexpr int WIDTH = 800;
     static constexpr int HEIGHT = 440;
-    static constexpr int FEET_X = 250;
+    static constexpr int FEET_X = WIDTH / 2;
     static constexpr int FEET_Y = HEIGHT - 8;
-    static constexpr int DESIGN_X = 490 - FEET_X;
+    static constexpr int DESIGN_X = 640 - FEET_X;
     static constexpr int DESIGN_Y = 492 - FEET_Y;
 
     Tickler();
