@@ -23,9 +23,12 @@ dpkg-parsechangelog -l "$WORK/changelog" -S Version >"$WORK/changelog-version"
 lintian -I --pedantic --fail-on none "$DEB" >"$WORK/lintian" 2>"$WORK/lintian.err" ||
   { cat "$WORK/lintian" "$WORK/lintian.err"; exit 1; }
 
-python3 - "$WORK" "$(dirname "$0")/../.." <<'PY'
+# A build without the hardening flags (debug, sanitizers) is packaged too, but not hardened.
+HARDENED=$(grep -q '^PIMKO_HARDENED:INTERNAL=ON$' "$BUILD/CMakeCache.txt" && echo yes || echo no)
+
+python3 - "$WORK" "$(dirname "$0")/../.." "$HARDENED" <<'PY'
 import configparser, os, re, subprocess, sys
-work, top = sys.argv[1:]
+work, top, hardened = sys.argv[1:]
 src = f"{top}/assets"
 files = {l.strip().lstrip(".") for l in open(f"{work}/contents")}
 want = {"/usr/games/pimko", "/usr/share/man/man6/pimko.6.gz", "/usr/share/doc/pimko/changelog.Debian.gz",
@@ -71,9 +74,9 @@ assert explained, "the README explains no lintian tag"
 tags = [l.split(": ", 2) for l in open(f"{work}/lintian") if re.match(r"[EWI]: ", l)]
 faults = [": ".join(t).strip() for t in tags
           if t[0] in ("E", "W") and t[2].split()[0] not in explained
-          or t[0] == "I" and t[2].startswith("hardening-")]
+          or t[0] == "I" and t[2].startswith("hardening-") and hardened == "yes"]
 assert not faults, "lintian:\n" + "\n".join(faults)
-print("package:", version, len(files), "entries; Depends:", depends, "; lintian:",
+print("package:", version, len(files), "entries; hardened:", hardened, "; Depends:", depends, "; lintian:",
       sorted({t[2].split()[0] for t in tags if t[0] in "EW"}) or "clean")
 PY
 
