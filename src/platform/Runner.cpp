@@ -18,6 +18,7 @@
 #include "platform/Application.h"
 #include "platform/Context.h"
 #include "platform/backend/GlProbe.h"
+#include "platform/backend/WebPage.h"
 #include "platform/backend/Window.h"
 #include "platform/driver/Canvas.h"
 #include "platform/driver/Gallery.h"
@@ -165,7 +166,12 @@ int runMain(int argc, const char* const* argv, const std::function<std::unique_p
     }
 
     bool windowed = !o.headless && o.gallery.empty();
+#ifdef __EMSCRIPTEN__
+    // The folder the page keeps in the browser's storage (web/pre.js).
+    const fs::path dataDir = o.dataDir.empty() ? fs::path("/pimko") : fs::path(o.dataDir);
+#else
     const fs::path dataDir = o.dataDir.empty() ? KeyValueStore::defaultDir("Pimko", "pimko") : fs::path(o.dataDir);
+#endif
     auto session = std::make_unique<Session>();
     // One window per record: a second copy would play against the first's
     // progress. Checked before anything shows, so a second start (a double
@@ -212,6 +218,9 @@ int runMain(int argc, const char* const* argv, const std::function<std::unique_p
     }
     co.assetDir = assetDir;
     co.dataDir = dataDir;
+#ifdef __EMSCRIPTEN__
+    if (windowed) web::prepare();
+#endif
     co.seed = o.seed ? *o.seed : (o.headless ? 1u : static_cast<std::uint32_t>(SDL_GetPerformanceCounter()));
     CanvasPool& canvases = session->canvases;
     session->ctx = std::make_unique<Context>(co);
@@ -278,7 +287,15 @@ int runMain(int argc, const char* const* argv, const std::function<std::unique_p
         ScriptRunner runner(ctx, *app, canvases);
         return answers ? runner.interact(std::cin, answers) : runner.run(commands);
     }
+#ifdef __EMSCRIPTEN__
+    // The browser owns the frame loop: runMain returns and the run goes on.
+    window->begin(ctx, o.quitAfterMs);
+    Session* run = session.release();
+    web::runFrames(ctx, *app, [run] { return run->window->step(); }, [run] { delete run; });
+    return 0;
+#else
     return window->run(ctx, o.quitAfterMs);
+#endif
 }
 
 }  // namespace platform

@@ -159,6 +159,32 @@ TEST_F(KeyValueStoreTest, FlushThenReopenKeepsEveryValue) {
     EXPECT_EQ(listDir(dir), Names{"progress.json"});
 }
 
+// What a browser copies on: told after each write, the file is already the
+// new complete record; a write that fails tells nothing.
+TEST_F(KeyValueStoreTest, EachSavedRecordIsToldOnceAndWholeAndAFailedSaveNever) {
+    std::vector<std::pair<fs::path, json>> told;
+    KeyValueStore::onWritten = [&](const fs::path& file) { told.emplace_back(file, KeyValueStore::readFile(file)); };
+    struct Reset {
+        ~Reset() { KeyValueStore::onWritten = nullptr; }
+    } reset;
+    auto store = KeyValueStore::open(dir_, "progress");
+    EXPECT_TRUE(told.empty()) << "opening alone writes nothing";
+    store->data() = {{"catcher", 0.5}};
+    ASSERT_TRUE(store->flush());
+    store->data()["memory"] = 0.25;
+    ASSERT_TRUE(store->flush());
+    const json saved = store->data();
+    store->data()["pad"] = std::string(KeyValueStore::kMaxBytes, 'p');
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(store->flush());
+    testing::internal::GetCapturedStderr();
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_EQ(told[0].first, store->path());
+    EXPECT_EQ(told[0].second, (json{{"catcher", 0.5}}));
+    EXPECT_EQ(told[1].first, store->path());
+    EXPECT_EQ(told[1].second, saved);
+}
+
 struct AcceptedFile {
     const char* name;
     std::string bytes;

@@ -4,7 +4,8 @@
 
 #include <filesystem>
 
-#if !defined(__ANDROID__) && defined(__unix__)
+// Not in a browser: WebGL is the renderer there.
+#if !defined(__ANDROID__) && !defined(__EMSCRIPTEN__) && defined(__unix__)
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>

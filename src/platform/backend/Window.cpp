@@ -8,6 +8,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
+
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 
 #include "platform/Context.h"
 #include "platform/backend/GlProbe.h"
@@ -54,11 +59,19 @@ extern "C" void onHangup(int) { hangup = 1; }
 }  // namespace
 
 bool Window::openWindow(const Options& o, std::string* error) {
+    Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_RESIZABLE;
+#ifdef __EMSCRIPTEN__
+    // The page sizes the canvas; full screen waits for the first tap, which
+    // is the page's to ask for.
+    (void)o;
+    window_ = SDL_CreateWindow("Pimko", 0, 0, 1280, 720, flags);
+    if (!window_ && error) *error = SDL_GetError();
+    return window_ != nullptr;
+#endif
     struct sigaction hup {};
     hup.sa_handler = onHangup;
     sigemptyset(&hup.sa_mask);
     sigaction(SIGHUP, &hup, nullptr);
-    Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_RESIZABLE;
     // A children's game takes the whole screen unless asked for a window. The
     // window is made at the display's size too, so that it covers the screen
     // even where no window manager applies the full-screen state.
@@ -124,6 +137,11 @@ std::unique_ptr<Window> Window::open(const Options& o, std::string* error, GlPro
         return nullptr;
     }
     SDL_GetRendererOutputSize(w->renderer_, &w->drawW_, &w->drawH_);
+#ifdef __EMSCRIPTEN__
+    // The game is landscape: a page opened upright gets a landscape stage,
+    // drawn small until the device is turned.
+    if (w->drawH_ > w->drawW_) std::swap(w->drawW_, w->drawH_);
+#endif
     // Later window sizes scale the drawn stage to fit, with borders.
     SDL_RenderSetLogicalSize(w->renderer_, w->drawW_, w->drawH_);
     int display = SDL_GetWindowDisplayIndex(w->window_);
@@ -133,6 +151,14 @@ std::unique_ptr<Window> Window::open(const Options& o, std::string* error, GlPro
     // Some drivers answer nothing or nonsense (0, or a made-up 1): keep the default then.
     if (SDL_GetDisplayDPI(display < 0 ? 0 : display, &ddpi, nullptr, nullptr) == 0 && ddpi >= 20 && ddpi <= 2000)
         w->dpi_ = ddpi;
+#ifdef __EMSCRIPTEN__
+    // The browser gives the screen in CSS pixels, which phones and tablets
+    // make 1/160 inch (Android's density-independent pixel).
+    double ratio = emscripten_get_device_pixel_ratio();
+    w->screenW_ = static_cast<int>(EM_ASM_DOUBLE({ return Math.max(screen.width, screen.height); }) * ratio + 0.5);
+    w->screenH_ = static_cast<int>(EM_ASM_DOUBLE({ return Math.min(screen.width, screen.height); }) * ratio + 0.5);
+    w->dpi_ = 160 * ratio;
+#endif
     w->arrow_ = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
     w->hand_ = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_HAND);
     return w;
@@ -273,6 +299,11 @@ void Window::handle(const SDL_Event& ev) {
                 setActive(false);
             else if (ev.window.event == SDL_WINDOWEVENT_FOCUS_GAINED || ev.window.event == SDL_WINDOWEVENT_RESTORED)
                 setActive(true);
+#ifdef __EMSCRIPTEN__
+            // The page's tab hidden or shown again.
+            if (ev.window.event == SDL_WINDOWEVENT_HIDDEN) setActive(false);
+            if (ev.window.event == SDL_WINDOWEVENT_SHOWN) setActive(true);
+#endif
             // The picture on the screen was lost or is shown at another size.
             if (ev.window.event == SDL_WINDOWEVENT_EXPOSED || ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
                 ev.window.event == SDL_WINDOWEVENT_RESTORED || ev.window.event == SDL_WINDOWEVENT_SHOWN)

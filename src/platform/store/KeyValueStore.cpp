@@ -618,6 +618,7 @@ bool KeyValueStore::writeAtomically(const std::string& text) {
     ::close(dfd);
     // EINVAL: the filesystem cannot sync folders; nothing more to do there.
     if (synced != 0 && err != EINVAL) return fail("cannot sync folder " + dir.string() + ": " + errorText(err));
+    if (onWritten) onWritten(path_);
     return true;
 }
 

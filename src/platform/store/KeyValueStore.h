@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -81,6 +82,9 @@ public:
     // data() whole. False (with one line on stderr) when it could not be
     // saved; the data stays in memory and the file keeps the previous record.
     bool flush();
+    // Told the record's file after each write that succeeded (a browser
+    // copies the folder on to its lasting storage from there).
+    static inline std::function<void(const std::filesystem::path&)> onWritten;
 
     // Takes in what another writer stored since this store last read or wrote,
     // keeping this store's own unsaved changes. Nothing is written.
