@@ -88,6 +88,7 @@ export async function until(page, what, test, ms = 20000) {
   let last;
   for (;;) {
     last = await dump(page);
+    if (last.error) throw new Error(`${what}: ${last.error}`);
     if (test(last)) return last;
     if (Date.now() > end) throw new Error(`${what}: not reached in ${ms} ms; app ${JSON.stringify(last.app)}`);
     await page.waitForTimeout(100);
