@@ -361,6 +361,17 @@ TEST_F(StorageTest, AnotherCopysWinSurvivesThisCopysWrites) {
     EXPECT_NEAR(stored().value("catcher", -1.0), 0.55, 1e-9);
     EXPECT_NEAR(Storage::progress("catcher"), 0.55, 1e-9);
 
+    // The other copy's later change shows here without a write of this one's.
+    auto later = platform::KeyValueStore::open(dir, Config::STORAGE_NAME);
+    later->data()["memory"] = 0.9;
+    ASSERT_TRUE(later->flush());
+    Storage::_get()["jumper"] = 0.3;  // changed here, not saved yet
+    Storage::refresh();
+    EXPECT_EQ(Storage::progress("memory"), 0.9);
+    EXPECT_EQ(Storage::progress("jumper"), 0.3);
+    EXPECT_EQ(stored().value("jumper", -1.0), 0.5);
+    Storage::_set(0.2, "memory");
+
     // And the other copy's next save keeps this one's.
     other->refresh();
     other->data()["jumper"] = 0.6;

@@ -154,6 +154,12 @@ void Storage::storeTickler(double value) {
     write();
 }
 
+void Storage::refresh() {
+    if (!store_) return;
+    data();  // an object, whatever was assigned through _get()
+    store_->refresh();
+}
+
 void Storage::release() {
     // Last chance for a record whose latest write failed.
     if (store_ && unsaved_) store_->flush();

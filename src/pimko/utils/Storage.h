@@ -61,6 +61,10 @@ public:
     // leaves the old pair or the new one, never a value with another's time.
     static void storeTickler(double value);
 
+    // Takes in what another copy on the record stored since this one last
+    // read or wrote it; nothing is written.
+    static void refresh();
+
     // Closes the record; the next acquire opens it again.
     static void release();
     static bool isOpen();

@@ -91,6 +91,8 @@ void CenteredButtons::initAnimation(bool with_delay) {
     // A later call takes over: the rings and the check of an earlier one
     // (the departure's, when the child comes straight back) are dropped.
     const unsigned generation = ++animation_;
+    // What another copy on the record stored meanwhile (a second tab) shows too.
+    Storage::refresh();
     std::int64_t delay = 0;
     const char* keys[] = {"catcher", "tickler", "memory", "jumper"};
     for (int i = 0; i < 4; ++i) {
