@@ -143,7 +143,8 @@ TEST_F(Damage, EachKindOfChangeRedrawsItsPlaceAndLeavesNoTrace) {
         {"rotated", [&] { clip->setRotation(30); }, 0.3},
         {"a clip's next frame", [&] { clip->nextFrame(); }, 0.3},
         {"text", [&] { text->setText("Ola ma psa i kota"); }, 0.15},
-        {"shorter text", [&] { text->setText("Ola"); }, 0.15},
+        // The rotated clip beside it is drawn whole where a rectangle meets it.
+        {"shorter text", [&] { text->setText("Ola"); }, 0.5},
         {"a drawing redrawn", [&] { frame->graphics.clear(); frame->graphics.lineStyle(2, 0x00ff00);
                                       frame->graphics.drawRect(150, 200, 40, 40); }, 0.2},
         {"a group moved", [&] { group->setPosition(30, 0); }, 0.8},

@@ -64,6 +64,32 @@ Texture* Bitmap::texture(double s, bool drawing) const {
 
 void Bitmap::prepare(double deviceScale) { texture(deviceScale, false); }
 
+bool Bitmap::paintedPieces(const Matrix& m, std::vector<Rect>& out) const {
+    if (!m.axisAligned() || m.a <= 0 || m.d <= 0) return false;
+    // The raster the draw will take: where the pieces hold, it is copied 1:1
+    // at its very size, as the renderer places it.
+    double s = std::max(m.scaleX(), m.scaleY());
+    Texture* t = texture(s, false);
+    if (!t || !t->sparse()) return false;
+    const int tw = t->pixelWidth(), th = t->pixelHeight();
+    if (std::lround(rect_.w * s) != tw || std::lround(rect_.h * s) != th) return false;
+    const Rect& local = t->localRect();
+    float x = static_cast<float>(m.a * local.x + m.tx), y = static_cast<float>(m.d * local.y + m.ty);
+    float w = static_cast<float>(m.a * local.w), h = static_cast<float>(m.d * local.h);
+    if (std::abs(w - tw) > 1.0f || std::abs(h - th) > 1.0f) return false;
+    x = std::round(x + (w - tw) / 2);
+    y = std::round(y + (h - th) / 2);
+    for (const SDL_Rect& p : t->pieces()) out.push_back(Rect{x + p.x, y + p.y, static_cast<double>(p.w), static_cast<double>(p.h)});
+    return true;
+}
+
+bool Bitmap::cutsCleanly(const Matrix& m) const {
+    // Copied 1:1: a clipped copy is the same pixels.
+    if (!m.axisAligned() || m.a <= 0 || m.d <= 0 || !current_) return false;
+    double w = m.a * current_->localRect().w, h = m.d * current_->localRect().h;
+    return std::abs(w - current_->pixelWidth()) <= 1.0 && std::abs(h - current_->pixelHeight()) <= 1.0;
+}
+
 bool Bitmap::hitLocal(double lx, double ly, bool shape) const {
     if (!rect_.contains(lx, ly)) return false;
     if (!shape) return true;

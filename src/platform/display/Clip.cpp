@@ -43,7 +43,8 @@ void Clip::addFrameScript(int frame, std::function<void()> action) {
 void Clip::enter(int frame) {
     frame_ = std::clamp(frame, 1, total_);
     if (art_) art_->setFrame(frame_);
-    invalidate();
+    // The frame changes the clip's own art; children posed for it say so themselves.
+    invalidatePaint();
     frameEntered(frame_);
     auto it = actions_.find(frame_);
     if (it != actions_.end()) {
@@ -88,6 +89,8 @@ Rect Clip::localBounds() const {
 }
 
 Rect Clip::paintedBounds() const { return art_ ? art_->localBounds() : Rect{}; }
+bool Clip::cutsCleanly(const Matrix& m) const { return !art_ || art_->cutsCleanly(m); }
+bool Clip::paintedPieces(const Matrix& m, std::vector<Rect>& out) const { return art_ && art_->paintedPieces(m, out); }
 
 bool Clip::hitLocal(double lx, double ly, bool shape) const {
     if (Container::hitLocal(lx, ly, shape)) return true;

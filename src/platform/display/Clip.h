@@ -50,6 +50,8 @@ public:
 
     Rect localBounds() const override;
     Rect paintedBounds() const override;
+    bool paintedPieces(const Matrix& m, std::vector<Rect>& out) const override;
+    bool cutsCleanly(const Matrix& m) const override;
     bool hitLocal(double lx, double ly, bool shape) const override;
     void draw(Renderer& r, const Matrix& m, double alpha) override;
     Texture* soleTexture() override;

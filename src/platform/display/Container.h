@@ -43,6 +43,7 @@ public:
 
     Rect localBounds() const override;
     Rect paintedBounds() const override { return {}; }
+    bool cutsCleanly(const Matrix&) const override { return true; }
     bool hitLocal(double lx, double ly, bool shape) const override;
     void draw(Renderer& r, const Matrix& m, double alpha) override;
 

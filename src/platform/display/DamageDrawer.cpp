@@ -33,6 +33,47 @@ bool envSaysOff(const char* name) {
     return v && (std::strcmp(v, "0") == 0 || std::strcmp(v, "off") == 0 || std::strcmp(v, "no") == 0);
 }
 
+// Tiles of the bounds touched by any of the rectangles, as runs along each
+// row of tiles joined with the same run in the rows below: coarser tiles
+// until there are at most `most` (or the tiles are large).
+std::vector<SDL_Rect> tiled(const std::vector<SDL_Rect>& in, const SDL_Rect& bounds, std::size_t most) {
+    for (int tile = 32;; tile *= 2) {
+        const int cols = (bounds.w + tile - 1) / tile, rows = (bounds.h + tile - 1) / tile;
+        std::vector<char> on(static_cast<std::size_t>(cols) * static_cast<std::size_t>(rows), 0);
+        for (const SDL_Rect& r : in) {
+            int c0 = (r.x - bounds.x) / tile, c1 = (r.x + r.w - 1 - bounds.x) / tile;
+            int r0 = (r.y - bounds.y) / tile, r1 = (r.y + r.h - 1 - bounds.y) / tile;
+            for (int y = r0; y <= r1; ++y)
+                for (int x = c0; x <= c1; ++x) on[static_cast<std::size_t>(y) * cols + x] = 1;
+        }
+        std::vector<SDL_Rect> out;
+        std::vector<std::pair<std::pair<int, int>, std::size_t>> above, here;  // run -> its rectangle
+        for (int y = 0; y < rows; ++y) {
+            here.clear();
+            for (int x = 0; x < cols;) {
+                if (!on[static_cast<std::size_t>(y) * cols + x]) {
+                    ++x;
+                    continue;
+                }
+                int start = x;
+                while (x < cols && on[static_cast<std::size_t>(y) * cols + x]) ++x;
+                std::pair<int, int> run{start, x};
+                auto same = std::find_if(above.begin(), above.end(), [&](auto& a) { return a.first == run; });
+                if (same != above.end()) {
+                    out[same->second].h += tile;
+                    here.emplace_back(run, same->second);
+                } else {
+                    out.push_back(SDL_Rect{bounds.x + start * tile, bounds.y + y * tile, (x - start) * tile, tile});
+                    here.emplace_back(run, out.size() - 1);
+                }
+            }
+            std::swap(above, here);
+        }
+        for (SDL_Rect& r : out) SDL_IntersectRect(&r, &bounds, &r);
+        if (out.size() <= most || tile >= 512) return out;
+    }
+}
+
 }  // namespace
 
 std::vector<SDL_Rect> coverRects(const std::vector<Rect>& rects, const SDL_Rect& bounds, std::size_t most) {
@@ -48,6 +89,8 @@ std::vector<SDL_Rect> coverRects(const std::vector<Rect>& rects, const SDL_Rect&
         if (rr <= l || bb <= t) continue;
         out.push_back(SDL_Rect{static_cast<int>(l), static_cast<int>(t), static_cast<int>(rr - l), static_cast<int>(bb - t)});
     }
+    // Many (the pieces of mostly empty pictures): whole tiles first.
+    if (out.size() > 2 * most) out = tiled(out, bounds, 2 * most);
     // Join the pair that wastes least while a join pays (or while too many
     // are left); a join may make others worth joining, so look again.
     most = std::max<std::size_t>(1, most);
@@ -93,6 +136,29 @@ const std::vector<SDL_Rect>& DamageDrawer::draw(Stage& stage, Renderer& r, bool 
         outlined_.clear();
     } else {
         std::vector<SDL_Rect> changed = coverRects(damage, all);
+        // A picture copied scaled is drawn whole or not at all: a rectangle
+        // that cuts one takes it in, which may cut another.
+        std::vector<Rect> uncut;
+        stage.collectUncut(uncut);
+        if (!uncut.empty() && !changed.empty()) {
+            std::vector<SDL_Rect> whole = coverRects(uncut, all, uncut.size());
+            for (bool grew = true; grew;) {
+                grew = false;
+                for (SDL_Rect& c : changed)
+                    for (const SDL_Rect& u : whole) {
+                        SDL_Rect i;
+                        if (SDL_IntersectRect(&c, &u, &i) && !SDL_RectEquals(&i, &u)) {
+                            SDL_UnionRect(&c, &u, &c);
+                            grew = true;
+                        }
+                    }
+            }
+            std::vector<Rect> grown;
+            for (const SDL_Rect& c : changed)
+                grown.push_back(Rect{static_cast<double>(c.x), static_cast<double>(c.y), static_cast<double>(c.w),
+                                     static_cast<double>(c.h)});
+            changed = coverRects(grown, all);
+        }
         // The outlines of the last draw are erased where nothing else redraws them.
         drawn_ = changed;
         if (outline_) drawn_.insert(drawn_.end(), outlined_.begin(), outlined_.end());

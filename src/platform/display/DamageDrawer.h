@@ -14,7 +14,7 @@ class Stage;
 // A few rectangles of whole pixels covering the given ones within `bounds`:
 // overlapping or nearly touching ones are joined where the join costs less
 // than drawing both, and never more than `most` are kept.
-std::vector<SDL_Rect> coverRects(const std::vector<Rect>& rects, const SDL_Rect& bounds, std::size_t most = 16);
+std::vector<SDL_Rect> coverRects(const std::vector<Rect>& rects, const SDL_Rect& bounds, std::size_t most = 24);
 
 // Draws the stage onto a target that keeps its pixels from one draw to the
 // next (a window's surface, a canvas): only the rectangles where something

@@ -165,6 +165,11 @@ void DisplayObject::invalidate() {
     invalidateBelow();
 }
 
+void DisplayObject::invalidatePaint() {
+    repaint_ = true;
+    invalidateBelow();
+}
+
 void DisplayObject::invalidateBelow() {
     DisplayObject* top = this;
     for (DisplayObject* o = this; o; o = o->parent_) {
@@ -198,12 +203,28 @@ void DisplayObject::collectDamage(const Matrix& m, double alpha, bool forced, st
     forced = forced || changed_;
     // Drawn as one picture: everything below shows through it.
     bool whole = mask_ || cacheAsBitmap_;
-    if (forced || (whole && changedBelow_)) {
-        Rect now = shown ? pixelCover(m.apply(whole ? localBounds() : paintedBounds())) : Rect{};
-        if (!painted_.empty()) out.push_back(painted_);
-        if (!now.empty() && !sameRect(now, painted_)) out.push_back(now);
+    if (forced || repaint_ || (whole && changedBelow_)) {
+        // A mostly empty picture copied 1:1 paints only its pieces.
+        std::vector<Rect> pieces;
+        Rect now;
+        if (shown && !whole && paintedPieces(m, pieces)) {
+            for (Rect& p : pieces) now = now.united(p = pixelCover(p));
+        } else if (shown) {
+            now = pixelCover(m.apply(whole ? localBounds() : paintedBounds()));
+        }
+        if (!paintedPieces_.empty())
+            out.insert(out.end(), paintedPieces_.begin(), paintedPieces_.end());
+        else if (!painted_.empty())
+            out.push_back(painted_);
+        if (!pieces.empty())
+            out.insert(out.end(), pieces.begin(), pieces.end());
+        else if (!now.empty() && !(paintedPieces_.empty() && sameRect(now, painted_)))
+            out.push_back(now);
         painted_ = now;
+        paintedPieces_ = std::move(pieces);
+        uncut_ = shown && (whole ? !(m.axisAligned() && m.a > 0 && m.d > 0) : !cutsCleanly(m));
     }
+    repaint_ = false;
     bool descend = !whole && (forced || changedBelow_) && (shown || forced);
     changed_ = false;
     if (!whole) changedBelow_ = false;
@@ -217,9 +238,21 @@ void DisplayObject::collectDamage(const Matrix& m, double alpha, bool forced, st
         for (auto& k : c->children()) k->collectDamage(m * k->localMatrix(), shown ? a : 0, forced, out);
 }
 
+void DisplayObject::collectUncut(std::vector<Rect>& out) const {
+    if (!visible_ || maskOwner_ || alpha_ <= 0) return;
+    if (uncut_ && !painted_.empty()) out.push_back(painted_);
+    if (mask_ || cacheAsBitmap_) return;
+    if (auto* c = dynamic_cast<const Container*>(this))
+        for (auto& k : c->children()) k->collectUncut(out);
+}
+
 void DisplayObject::forgetPainted(std::vector<Rect>& out) {
-    if (!painted_.empty()) out.push_back(painted_);
+    if (!paintedPieces_.empty())
+        out.insert(out.end(), paintedPieces_.begin(), paintedPieces_.end());
+    else if (!painted_.empty())
+        out.push_back(painted_);
     painted_ = {};
+    paintedPieces_.clear();
     // Added again, it is painted afresh wherever it lands.
     changed_ = true;
     if (auto* c = dynamic_cast<Container*>(this))

@@ -123,6 +123,16 @@ public:
     const Rect& painted() const { return painted_; }
     // What this object itself paints, in its own coordinates.
     virtual Rect paintedBounds() const { return localBounds(); }
+    // Stage rectangles that hold all it paints when drawn through m, where
+    // that is much less than its bounds (a mostly empty picture); false when
+    // its bounds are what it paints.
+    virtual bool paintedPieces(const Matrix&, std::vector<Rect>&) const { return false; }
+    // Whether, drawn through m, a part of it drawn alone through a clip is
+    // that part of it drawn whole. A scaled copy is not: the software
+    // renderer samples a clipped one from a rounded part of the picture.
+    virtual bool cutsCleanly(const Matrix&) const { return true; }
+    // The painted rectangles of the shown objects that must not be cut.
+    void collectUncut(std::vector<Rect>& out) const;
 
     // Extra fields for the driver's dump.
     virtual void dumpExtra(nlohmann::json&) const {}
@@ -149,6 +159,9 @@ protected:
     // Like invalidate, for a change below this object (a child gone, or
     // moved in the order): its own painting stays as it is.
     void invalidateBelow();
+    // Like invalidate, for a change of what this object itself paints (a
+    // clip's frame): its children stay as they are.
+    void invalidatePaint();
     // The subtree leaves the stage: what it painted is damage there.
     void forgetPainted(std::vector<Rect>& out);
     // Offscreen cache: the subtree drawn into a texture at device scale.
@@ -170,8 +183,10 @@ private:
     bool dirty_ = true;
     bool container_ = false;  // children paint for it
     // Changed since the last damage collection: itself, or something below.
-    bool changed_ = true, changedBelow_ = true;
+    bool changed_ = true, changedBelow_ = true, repaint_ = true;
+    bool uncut_ = false;  // drawn by a scaled copy
     Rect painted_;
+    std::vector<Rect> paintedPieces_;
     std::unique_ptr<Cache> cache_;
 };
 

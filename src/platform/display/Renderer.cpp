@@ -103,6 +103,7 @@ void Renderer::drawTexture(SDL_Texture* t, const Rect& local, const Matrix& m, d
             if (info && info->sparse() && info->pixelWidth() == tw && info->pixelHeight() == th) {
                 for (const SDL_Rect& p : info->pieces()) {
                     SDL_FRect d{dst.x + p.x, dst.y + p.y, static_cast<float>(p.w), static_cast<float>(p.h)};
+                    if (!shows(Rect{d.x, d.y, d.w, d.h})) continue;
                     SDL_RenderCopyF(r_, t, &p, &d);
                 }
                 return;

@@ -36,6 +36,8 @@ public:
 
     Rect localBounds() const override;
     Rect paintedBounds() const override;
+    // Its raster is made at a whole font size and copied scaled to the box.
+    bool cutsCleanly(const Matrix&) const override { return false; }
     void draw(Renderer& r, const Matrix& m, double alpha) override;
     const std::string* dumpText() const override { return &text_; }
     void dumpExtra(nlohmann::json& j) const override;
