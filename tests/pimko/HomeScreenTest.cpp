@@ -351,6 +351,18 @@ TEST_F(Home, NothingImportantLeavesTheStageOrCoversTheButtons) {
             }
             // The character stands above the row.
             EXPECT_LE(character.y(), buttons.y + 1);
+            // By day its art, centred in its picture, stands over the middle
+            // of the row; by night the character with its memory bubble is
+            // centred 60 design pixels left of it, as laid out.
+            {
+                const bool day = clock[11] == '1';
+                auto& piece = day ? static_cast<platform::DisplayObject&>(*character.vid->flv)
+                                  : static_cast<platform::DisplayObject&>(character);
+                platform::Rect drawn = piece.globalMatrix().apply(piece.localBounds());
+                platform::Rect line = row().globalMatrix().apply(row().localBounds());
+                double left = day ? 0 : 60 * Config::SCALE_RATIO;
+                EXPECT_NEAR(drawn.x + drawn.w / 2, line.x + line.w / 2 - left, 2 * Config::SCALE_RATIO);
+            }
             auto overlap = [](const platform::Rect& a, const platform::Rect& b) {
                 return a.x < b.right() && b.x < a.right() && a.y < b.bottom() && b.y < a.bottom();
             };

@@ -69,9 +69,10 @@ PimkoNight::PimkoNight() : Pimko("pimko_night", Config::NIGHT) {
     btn_memory->buttonMode = true;
     btn_memory->touchTarget = true;
     btn_memory->mouseChildren = false;
-    // Beside the head, 150 px left of the middle of the feet: the rocket
-    // flies on its right.
-    btn_memory->setPosition(vid->flv->x() - 150, -95);
+    // Held at the character's left side (the rocket flies on its right),
+    // inside the picture's width, so that centring the piece by its width
+    // centres the character.
+    btn_memory->setPosition(vid->flv->x() - 90, -95);
     addChild(btn_memory);
     btn_memory->addEventListener(platform::events::CLICK, [this](platform::Event&) {
         // Not while the tickle game runs on the home screen: it would be left running.
