@@ -38,7 +38,7 @@ appstreamcli validate --no-net --pedantic "$P/share/metainfo/org.pimkostudio.pim
   { cat "$WORK/appstream.log"; exit 1; }
 
 python3 - "$WORK" "$P" "$(dirname "$0")/../../assets" <<'PY'
-import configparser, gzip, json, os, struct, sys, xml.etree.ElementTree as ET
+import configparser, gzip, json, os, re, struct, subprocess, sys, xml.etree.ElementTree as ET
 work, p, src = sys.argv[1:]
 home = json.load(open(f"{work}/home.json"))
 assert home["app"]["current"] == "home_screen", home["app"]
@@ -82,9 +82,15 @@ assert m.find("content_rating").get("type") == "oars-1.1"
 assert m.find("screenshots/screenshot/image") is not None and m.find("project_license").text
 assert m.find("releases/release").get("version")
 
-# The manual page and the changelog, compressed.
+# The manual page, compressed, tells every option the program takes; the changelog.
 with gzip.open(f"{p}/share/man/man6/pimko.6.gz", "rt") as f:
-    assert f.read().startswith(".TH PIMKO 6 ")
+    man = f.read()
+assert man.startswith(".TH PIMKO 6 ")
+usage = subprocess.run([f"{p}/games/pimko", "--help"], capture_output=True, text=True, check=True).stdout
+options = set(re.findall(r"^\s+(--[a-z-]+)", usage, re.M)) | set(re.findall(r", (--[a-z-]+)", usage))
+assert len(options) > 10, usage
+untold = sorted(o for o in options if o not in man.replace("\\-", "-"))
+assert not untold, f"not in the manual page: {untold}"
 with gzip.open(f"{p}/share/doc/pimko/changelog.Debian.gz", "rt") as f:
     assert f.readline().startswith("pimko (")
 print("installed and moved: home screen reached, every asset found")
