@@ -148,7 +148,7 @@ def ring(tree):
 
 def main():
     binary, work = sys.argv[1], sys.argv[2]
-    for w, h in ((1280, 720), (800, 480)):
+    for w, h in ((1280, 720), (800, 480), (2400, 1080)):
         tag = f"{w}x{h}"
         with Pimko(binary, data_dir=f"{work}/{tag}", size=(w, h), clock="2026-12-23T12:00:00", seed=6) as p:
             p.wait(9400)

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The jumper played by a small player through the interactive driver: the
-# whole tower at 1280x720 (all 32 letters, "win" and the full progress step
-# within the three minutes), and at least 12 letters on a small phone and a
-# large tablet. Leaves a screenshot of each end in the work folder.
+# whole tower (all 32 letters, "win" and the full progress step within the
+# three minutes, with few falls) on a small phone, at 1280x720, on a 20:9
+# phone and on a 4K screen. Leaves a screenshot of each end in the work
+# folder. (tests/scenarios/jumper_sizes.py plays more sizes and seeds.)
 set -euo pipefail
 BIN="$1"
 WORK="$2"
@@ -36,12 +37,11 @@ def play(size, goal):
               f"{c.falls} falls while jumping, {c.misses} short, {took} ms; sideways steps {c.steps}")
         return c, js, sounds, d, took
 
-c, js, sounds, d, took = play("1280x720", 32)
-assert c.reached == 32 and js["state"] == "ended" and "win" in sounds, (c.reached, js, sounds[-5:])
-assert took <= 180000, took
-assert abs(d["store"]["jumper"] - 0.15) < 1e-9, d["store"]
-for size in ("800x480", "2048x1536"):
-    c, js, sounds, d, took = play(size, 12)
-    assert c.reached >= 12, (size, c.reached, js)
+for size in ("1280x720", "800x480", "2400x1080", "3840x2160"):
+    c, js, sounds, d, took = play(size, 32)
+    assert c.reached == 32 and js["state"] == "ended" and "win" in sounds, (size, c.reached, js, sounds[-5:])
+    assert took <= 180000, (size, took)
+    assert c.falls <= 8, (size, c.falls)
+    assert abs(d["store"]["jumper"] - 0.15) < 1e-9, (size, d["store"])
 print("jumper climb: ok")
 PY

@@ -6,17 +6,17 @@ needs, and watches the flight. Before it lets go it plays the jump forward
 against the obstacles (their speeds measured between two dumps) and waits
 while one of them would meet Pimko on the way, on landing or while it picks
 the letter up, but never longer than a child would: after a few seconds
-it jumps all the same, and a Pimko that an obstacle keeps nudging is
-jumped from where it stands. A jump that does not reach changes the
+it jumps all the same, and a Pimko that an obstacle pushes along its beam
+(the beams have no grip: it would be shoved off) jumps from where it is. A jump that does not reach changes the
 sideways strength of the next one.
 """
 from pimko_driver import find
 
 PIMKO = "jumper_screen.b2d.pimko"
 DRAG_MS = 100
-# The longest it waits for an obstacle to pass, and for Pimko to stand still.
+# The longest it waits for an obstacle to pass, and for a pushed Pimko to stand still.
 MAX_WAIT_MS = 8000
-MAX_UNSETTLED_MS = 1500
+MAX_UNSETTLED_MS = 300
 # Pimko's picture stands this many whole world units (32 design pixels)
 # left of its body: (-77 - 10) / 32, cut toward zero.
 OFFSET_UNITS = -2
@@ -197,12 +197,12 @@ class Climb:
                 unsettled = None
                 continue
             else:
-                # On its feet but pushed about: jumped from where it is, in the end.
+                # On its feet but pushed along: it jumps before it is shoved off.
                 unsettled = unsettled if unsettled is not None else self.p.time_ms
                 if self.p.time_ms - unsettled < MAX_UNSETTLED_MS:
                     continue
                 impatient = True
-            if self.clear():
+            if impatient or self.clear():
                 blocked = None
             else:
                 blocked = blocked if blocked is not None else self.p.time_ms
