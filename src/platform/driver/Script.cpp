@@ -1,8 +1,11 @@
 #include "platform/driver/Script.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -27,8 +30,20 @@ bool parseWhole(const std::string& s, std::int64_t& v) {
 }
 
 bool parseReal(const std::string& s, double& v) {
+#if defined(__cpp_lib_to_chars)
     auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
     return ec == std::errc() && p == s.data() + s.size() && std::isfinite(v);
+#else
+    // A C++ library without from_chars for doubles (the web's): strtod read
+    // to the same rules, with no sign '+', leading space or hex form.
+    if (s.empty() || s[0] == '+' || std::isspace(static_cast<unsigned char>(s[0])) ||
+        s.find_first_of("xX") != std::string::npos)
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    v = std::strtod(s.c_str(), &end);
+    return errno == 0 && end == s.c_str() + s.size() && std::isfinite(v);
+#endif
 }
 
 std::vector<std::string> split(const std::string& line) {

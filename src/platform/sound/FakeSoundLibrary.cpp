@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "platform/sound/OggInfo.h"
 #include "platform/sound/WavInfo.h"
 #include "platform/time/Scheduler.h"
 
@@ -109,6 +110,8 @@ std::int64_t FakeSoundLibrary::clipLengthMs(const std::string& asset) const {
     auto clip = findClip(asset);
     if (clip && clip->extension() == ".wav")
         if (auto info = readWavInfo(*clip)) return info->durationMs();
+    if (clip && clip->extension() == ".ogg")
+        if (auto info = readOggInfo(*clip)) return info->durationMs();
     return kUnknownLengthMs;
 }
 

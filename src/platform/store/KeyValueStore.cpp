@@ -87,9 +87,16 @@ bool beyondDouble(std::string_view token) {
         if (negative) exp = -exp;
     }
     if (i != token.size()) return false;
+#if defined(__cpp_lib_to_chars)
     double value = 0;
     const auto [end, ec] = std::from_chars(token.data(), token.data() + token.size(), value);
     if (ec != std::errc::result_out_of_range) return false;
+#else
+    // No from_chars for doubles in this C++ library (the web's).
+    errno = 0;
+    (void)std::strtod(std::string(token).c_str(), nullptr);
+    if (errno != ERANGE) return false;
+#endif
     // Out of range either way: too large when it is 1 or more.
     const std::size_t lead = intPart.find_first_not_of('0');
     long long digitsBeforePoint = 0;
@@ -108,9 +115,10 @@ bool beyondDouble(std::string_view token) {
 // value counts as out of range like any other. Strings are left alone.
 std::string withHugeNumbersCapped(const std::string& text, std::size_t& capped, std::string& first) {
     static const std::string kLargest = [] {
+        // 17 digits are the shortest form that reads back as DBL_MAX.
         char buf[64];
-        const auto r = std::to_chars(buf, buf + sizeof buf, DBL_MAX);
-        return std::string(buf, r.ptr);
+        std::snprintf(buf, sizeof buf, "%.17g", DBL_MAX);
+        return std::string(buf);
     }();
     std::string out;
     out.reserve(text.size());
@@ -234,12 +242,25 @@ std::string localStamp() {
     return buf;
 }
 
+// A rename that never replaces, where the C library has one; elsewhere it
+// fails with ENOSYS and the caller looks before it moves.
+int renameNoReplace(const char* from, const char* to) {
+#ifdef RENAME_NOREPLACE
+    return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
+#else
+    (void)from;
+    (void)to;
+    errno = ENOSYS;
+    return -1;
+#endif
+}
+
 // Moves `from` to <from>.bad-<stamp>[-N] without ever replacing an existing file.
 bool moveAside(const fs::path& from, std::string& to, int& err) {
     const std::string base = from.string() + ".bad-" + localStamp();
     for (int i = 0; i < 1000; ++i) {
         const std::string candidate = i == 0 ? base : base + "-" + std::to_string(i);
-        if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, candidate.c_str(), RENAME_NOREPLACE) == 0) {
+        if (renameNoReplace(from.c_str(), candidate.c_str()) == 0) {
             to = candidate;
             return true;
         }
