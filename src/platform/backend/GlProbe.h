@@ -30,7 +30,7 @@ public:
 private:
     bool noDevice_ = false;
     int pid_ = -1;
-    int fd_ = -1;
+    [[maybe_unused]] int fd_ = -1;  // unused where there is no probe
 };
 
 }  // namespace platform
