@@ -1,7 +1,6 @@
 # The web build of the game: pimko.js, pimko.wasm and pimko.data (our
 # assets, preloaded at /assets, where the program looks beside itself),
-# with the sounds as Ogg Vorbis. The files of web/ (the page and what goes
-# with it) are copied beside them.
+# with the sounds as Ogg Vorbis.
 
 # The sounds: synthesised by our synthesiser, built for this machine, then
 # encoded; the WAVs stay out of the data.
@@ -39,13 +38,13 @@ target_link_options(pimko PRIVATE
   # not survive CMake's quoting for Ninja).
   -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_SOURCE_DIR}/tools/web/library-funcs.json
   -lidbfs.js -lnodefs.js
+  -sEXPORTED_RUNTIME_METHODS=ccall,UTF8ToString
   --extern-pre-js ${CMAKE_SOURCE_DIR}/tools/web/node-pre.js
   --exclude-file "*/.*"
   --preload-file ${PIMKO_ASSETS}@/assets)
 
-# The page and what goes with it, when there are any.
-if(EXISTS ${CMAKE_SOURCE_DIR}/web)
-  add_custom_target(web_page ALL
-    COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_SOURCE_DIR}/web ${CMAKE_BINARY_DIR}
-    COMMENT "Copying the page")
+# The page's own start-up (the store's folder in IndexedDB), when there is one.
+if(EXISTS ${CMAKE_SOURCE_DIR}/web/pre.js)
+  target_link_options(pimko PRIVATE --pre-js ${CMAKE_SOURCE_DIR}/web/pre.js)
+  set_property(TARGET pimko APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/web/pre.js)
 endif()
