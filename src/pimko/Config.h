@@ -10,6 +10,7 @@ struct Config {
     static inline int REAL_STAGE_WIDTH = 1280;
     static inline int REAL_STAGE_HEIGHT = 720;
     static inline double SCALE_RATIO = 1;
+    // Design pixels per physics world unit (32 x SCALE_RATIO stage pixels).
     static constexpr int PTM_RATIO = 32;
     static constexpr int BOWL_OFFSET = 49;
     static constexpr int FRAME_RATE = 30;

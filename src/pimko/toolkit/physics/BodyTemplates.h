@@ -52,7 +52,7 @@ struct FixtureParams {
 };
 
 // A "POLYGON" record whose vertices are design pixels times `factor`
-// (÷ ptm_ratio × SCALE_RATIO for the scaled tables).
+// (1 / ptm_ratio: world units of 32 design pixels, the same at every scale).
 FixtureRecord polygonRecord(const FixtureParams& p, const std::vector<DesignPolygon>& polygons, double factor);
 FixtureRecord circleRecord(const FixtureParams& p, b2Vec2 center, double radius);
 
