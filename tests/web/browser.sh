@@ -9,7 +9,9 @@ HERE="$(cd "$(dirname "$0")" && pwd)"
 WEB="$(cd "$2" && pwd)"
 WORK="$3"
 mkdir -p "$WORK"
-if ! cmp -s "$HERE/package-lock.json" "$HERE/node_modules/.package-lock.json" 2>/dev/null; then
+# Installed unless the locked version is there already.
+if ! (cd "$HERE" && node -e "const l = require('./package-lock.json').packages['node_modules/playwright-core'];
+    process.exit(require('./node_modules/playwright-core/package.json').version === l.version ? 0 : 1)") 2>/dev/null; then
   npm ci --prefix "$HERE" --no-audit --no-fund --loglevel=error >&2
 fi
 PIMKO_WEB_DIR="$WEB" PIMKO_WEB_OUT="$WORK" node --test --test-reporter=spec "$HERE/page.test.mjs"

@@ -66,7 +66,8 @@ async function session(device, fn) {
   }
 }
 
-describe('Pimko in the browser', () => {
+// Each test has its browser, profile and server: three run side by side.
+describe('Pimko in the browser', { concurrency: 3 }, () => {
   test('a memory game won by touch shows on its ring after a reload offline and after the browser was killed', () =>
     session(PHONE, async (run) => {
       const { page, server } = run;
