@@ -48,3 +48,14 @@ if(EXISTS ${CMAKE_SOURCE_DIR}/web/pre.js)
   target_link_options(pimko PRIVATE --pre-js ${CMAKE_SOURCE_DIR}/web/pre.js)
   set_property(TARGET pimko APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/web/pre.js)
 endif()
+
+# The page beside the game: index.html, the manifest, the icons drawn from
+# our icon and the service worker with its list of files (web/assemble).
+if(EXISTS ${CMAKE_SOURCE_DIR}/web/assemble)
+  file(GLOB PIMKO_WEB_PAGE CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/web/*)
+  add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/sw.js
+    COMMAND ${CMAKE_SOURCE_DIR}/web/assemble ${CMAKE_BINARY_DIR}
+    DEPENDS pimko ${PIMKO_WEB_PAGE} ${CMAKE_SOURCE_DIR}/assets/icon/pimko.svg ${CMAKE_SOURCE_DIR}/tools/icons/main.cpp
+    COMMENT "Putting the page beside the game")
+  add_custom_target(web_page ALL DEPENDS ${CMAKE_BINARY_DIR}/sw.js)
+endif()
