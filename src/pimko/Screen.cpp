@@ -33,7 +33,12 @@ void Screen::hide(Callback after, Callback before) {
     if (before) before();
     std::weak_ptr<platform::DisplayObject> weak = weak_from_this();
     platform::tweenTo(*this, {{"alpha", 0.0}}, Config::TWEEN_TIME, Config::TWEEN_TYPE, [weak, after] {
-        if (auto self = weak.lock()) self->setVisible(false);
+        if (auto self = weak.lock()) {
+            self->setVisible(false);
+            // What a hidden screen showed waits in the symbol cache, within
+            // its budget, not held at full size behind the next screen.
+            self->releasePictures();
+        }
         if (after) after();
     });
 }

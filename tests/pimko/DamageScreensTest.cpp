@@ -145,3 +145,48 @@ INSTANTIATE_TEST_SUITE_P(Sizes, DamageScreens, testing::Values(Size{1280, 720}, 
                          });
 
 }  // namespace
+
+namespace {
+
+// With no room for pictures nothing shows, a hidden screen (and the credits,
+// once over) keeps none of its own; shown again, it draws them anew.
+class HiddenScreens : public WholeApp {
+protected:
+    bool holds(const std::string& symbol) {
+        for (auto& [name, bytes] : ctx_->symbols().largest(100000))
+            if (name.rfind(symbol + "-", 0) == 0) return true;
+        return false;
+    }
+    void frames(platform::Canvas& c, int n) {
+        for (int i = 0; i < n; ++i) {
+            ctx_->scheduler().advanceFrame();
+            drawer_.draw(ctx_->stage(), c.renderer());
+        }
+    }
+    platform::DamageDrawer drawer_;
+};
+
+TEST_F(HiddenScreens, LetGoOfTheirPicturesAndDrawThemAgainWhenShown) {
+    start(1280, 720, "2026-12-23T12:00:00");
+    {
+        platform::Canvas canvas(1280, 720);
+        frames(canvas, 60);
+        ASSERT_TRUE(holds("intro_qal_logo")) << "the credits show their logo";
+        frames(canvas, 11 * 30);
+        ctx_->symbols().setBudget(0);
+        ASSERT_TRUE(holds("logo_home")) << "the home screen shows its title";
+        EXPECT_FALSE(holds("intro_qal_logo")) << "the credits are over";
+        main().navigate("catcher");
+        frames(canvas, 4 * 30);
+        EXPECT_TRUE(holds("catcher_background"));
+        EXPECT_FALSE(holds("logo_home")) << "the hidden home screen's title";
+        main().navigate("home");
+        frames(canvas, 4 * 30);
+        EXPECT_TRUE(holds("logo_home")) << "drawn again on the way back";
+        EXPECT_FALSE(holds("catcher_background")) << "the hidden catcher screen's";
+        // The pictures go before the renderer that holds their textures.
+        stop();
+    }
+}
+
+}  // namespace

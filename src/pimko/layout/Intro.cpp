@@ -58,7 +58,11 @@ void Intro::begin() {
                             vy_logo->slideOut([this] {
                                 std::weak_ptr<platform::DisplayObject> weak = weak_from_this();
                                 platform::tweenTo(*this, {{"alpha", 0}}, FADE_TIME, "easeOutQuart", [weak] {
-                                    if (auto self = weak.lock()) self->setVisible(false);
+                                    if (auto self = weak.lock()) {
+                                        self->setVisible(false);
+                                        // Shown once: its pictures are not kept.
+                                        self->releasePictures();
+                                    }
                                 });
                             });
                         });

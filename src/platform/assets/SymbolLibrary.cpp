@@ -170,6 +170,18 @@ std::size_t SymbolLibrary::cachedCount() const {
     return n;
 }
 
+std::vector<std::pair<std::string, std::size_t>> SymbolLibrary::largest(std::size_t n) const {
+    std::vector<std::pair<std::string, std::size_t>> out;
+    for (auto& [k, e] : cache_)
+        if (!e.live.expired())
+            out.emplace_back(std::get<0>(k) + "-" + std::to_string(std::get<1>(k)) + " " + std::to_string(std::get<2>(k)) +
+                                 "x" + std::to_string(std::get<3>(k)),
+                             e.bytes);
+    std::sort(out.begin(), out.end(), [](auto& a, auto& b) { return a.second > b.second; });
+    if (out.size() > n) out.resize(n);
+    return out;
+}
+
 std::size_t SymbolLibrary::cachedBytes() const {
     std::size_t n = 0;
     for (auto& [k, e] : cache_) n += e.live.expired() ? 0 : e.bytes;

@@ -44,6 +44,8 @@ public:
     std::size_t cachedCount() const;
     std::size_t cachedBytes() const;
     void clearCache() { cache_.clear(); }
+    // The largest pictures in memory: "<name>-<frame> <w>x<h>" and bytes.
+    std::vector<std::pair<std::string, std::size_t>> largest(std::size_t n) const;
     // Bytes of pictures that nothing shows, kept for reuse.
     void setBudget(std::size_t bytes);
     static constexpr std::size_t kDefaultBudget = 8u << 20;

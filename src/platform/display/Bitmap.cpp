@@ -83,6 +83,13 @@ bool Bitmap::paintedPieces(const Matrix& m, std::vector<Rect>& out) const {
     return true;
 }
 
+void Bitmap::releasePictures() {
+    DisplayObject::releasePictures();
+    if (fixed_) return;
+    current_.reset();
+    rasterScale_ = 0;
+}
+
 bool Bitmap::cutsCleanly(const Matrix& m) const {
     // Copied 1:1: a clipped copy is the same pixels.
     if (!m.axisAligned() || m.a <= 0 || m.d <= 0 || !current_) return false;

@@ -89,6 +89,11 @@ Rect Clip::localBounds() const {
 }
 
 Rect Clip::paintedBounds() const { return art_ ? art_->localBounds() : Rect{}; }
+void Clip::releasePictures() {
+    Container::releasePictures();
+    if (art_) art_->releasePictures();
+}
+
 bool Clip::cutsCleanly(const Matrix& m) const { return !art_ || art_->cutsCleanly(m); }
 bool Clip::paintedPieces(const Matrix& m, std::vector<Rect>& out) const { return art_ && art_->paintedPieces(m, out); }
 

@@ -50,6 +50,7 @@ public:
 
     Rect localBounds() const override;
     Rect paintedBounds() const override;
+    void releasePictures() override;
     bool paintedPieces(const Matrix& m, std::vector<Rect>& out) const override;
     bool cutsCleanly(const Matrix& m) const override;
     bool hitLocal(double lx, double ly, bool shape) const override;

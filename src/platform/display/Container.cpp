@@ -129,6 +129,11 @@ DisplayObjectPtr Container::find(const std::string& path) const {
     return found;
 }
 
+void Container::releasePictures() {
+    DisplayObject::releasePictures();
+    for (auto& c : children_) c->releasePictures();
+}
+
 Rect Container::localBounds() const {
     Rect r;
     for (auto& c : children_) {

@@ -42,6 +42,7 @@ public:
     DisplayObjectPtr find(const std::string& path) const;
 
     Rect localBounds() const override;
+    void releasePictures() override;
     Rect paintedBounds() const override { return {}; }
     bool cutsCleanly(const Matrix&) const override { return true; }
     bool hitLocal(double lx, double ly, bool shape) const override;

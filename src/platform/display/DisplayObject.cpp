@@ -160,6 +160,8 @@ void DisplayObject::setCacheAsBitmap(bool on) {
     invalidate();
 }
 
+void DisplayObject::releasePictures() { cache_.reset(); }
+
 void DisplayObject::invalidate() {
     changed_ = true;
     invalidateBelow();

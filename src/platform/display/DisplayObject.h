@@ -100,6 +100,11 @@ public:
     void setCacheAsBitmap(bool on);
     bool cacheAsBitmap() const { return cacheAsBitmap_; }
 
+    // Lets go of the pictures drawn for this subtree (rasters, texts, caches):
+    // for a part of the stage hidden for long, whose pictures are made again
+    // (or found in the symbol cache) when it shows.
+    virtual void releasePictures();
+
     // Dispatches to this object; with bubbling, on to its parents.
     void dispatchEvent(Event& e);
 

@@ -36,6 +36,11 @@ public:
 
     Rect localBounds() const override;
     Rect paintedBounds() const override;
+    void releasePictures() override {
+        DisplayObject::releasePictures();
+        raster_.reset();
+        rasterStale_ = true;
+    }
     // Its raster is made at a whole font size and copied scaled to the box.
     bool cutsCleanly(const Matrix&) const override { return false; }
     void draw(Renderer& r, const Matrix& m, double alpha) override;
