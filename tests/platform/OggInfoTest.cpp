@@ -52,7 +52,7 @@ std::string vorbisId(int channels, int rate) {
     putLe(id, 0, 4);
     id += static_cast<char>(channels);
     putLe(id, static_cast<std::uint32_t>(rate), 4);
-    putLe(id, 0, 12);  // bitrates
+    for (int i = 0; i < 3; ++i) putLe(id, 0, 4);  // bitrates
     id += '\xb8';      // block sizes
     id += '\x01';      // framing
     return id;
