@@ -80,8 +80,9 @@ describe('Pimko in the browser', { concurrency: 3 }, () => {
       const finger = await Finger.on(page);
 
       await finger.tap(BUTTON('memory'));
-      // Sound waits for the first touch.
+      // Sound and full screen wait for the first touch.
       assert.equal(await page.evaluate(() => Module.SDL2.audioContext.state), 'running');
+      await page.waitForFunction(() => document.fullscreenElement === document.documentElement, null, { timeout: 5000 });
       await until(page, 'the memory game', (x) => screenState(x, 'memory_screen') === 'running', 15000);
       d = await winMemory(page, finger);
       assert.equal(d.screens.memory_screen.guessed, d.screens.memory_screen.pairs, 'every pair found');
@@ -279,5 +280,23 @@ describe('Pimko in the browser', { concurrency: 3 }, () => {
       const aside = Object.entries(after).filter(([k, v]) => k !== record && v === '{"catcher": 0.5, "memo');
       assert.equal(aside.length, 1, `the broken record is kept aside: ${Object.keys(after)}`);
       assert.equal(JSON.parse(after[record]).catcher, 0, 'and a good one written in its place');
+    }));
+
+  test('a page opened upright gets a landscape stage, and turning the device fills the screen with it', () =>
+    session({ ...PHONE, viewport: { width: 412, height: 915 } }, async ({ page, server }) => {
+      await open(page, server.url, { clock: NIGHT });
+      let d = await home(page);
+      assert.deepEqual(d.stage, { width: Math.floor(915 * 2.625), height: Math.floor(412 * 2.625) });
+      await shot(page, 'phone-upright.png');
+      await page.setViewportSize({ width: 915, height: 412 });
+      await page.waitForFunction(() => document.getElementById('canvas').width === Math.floor(915 * 2.625), null, { timeout: 5000 });
+      d = await dump(page);
+      assert.deepEqual(d.stage, { width: Math.floor(915 * 2.625), height: Math.floor(412 * 2.625) }, 'the stage keeps its size');
+      await page.waitForTimeout(500);
+      await shot(page, 'phone-turned.png');
+      // Touch still lands where the stage is drawn.
+      const finger = await Finger.on(page);
+      await finger.tap(BUTTON('memory'));
+      await until(page, 'the memory game', (x) => x.app.current === 'memory_screen', 8000);
     }));
 });
