@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The web build's download: each file raw and gzipped (gzip -9, as a server
+# The web build's download (what the service worker keeps): each file raw and gzipped (gzip -9, as a server
 # compresses it), the total, and what the data holds by kind.
 # Usage: bench/web_sizes.sh [WEB_BUILD_DIR]   (default build/web)
 set -euo pipefail
@@ -8,7 +8,8 @@ DIR="${1:-$(cd "$(dirname "$0")/.." && pwd)/build/web}"
 kb() { awk -v b="$1" 'BEGIN { printf "%9.1f KB", b / 1024 }'; }
 printf '%-28s %12s %12s\n' file raw gzipped
 total=0 ztotal=0
-for f in pimko.wasm pimko.js pimko.data index.html sw.js manifest.webmanifest; do
+cd "$DIR"
+for f in pimko.wasm pimko.js pimko.data index.html sw.js manifest.webmanifest icons/*; do
   [ -f "$DIR/$f" ] || continue
   raw=$(stat -c %s "$DIR/$f")
   z=$(gzip -9 -c "$DIR/$f" | wc -c)
