@@ -203,6 +203,23 @@ TEST_F(StageVersion, DrawsOncePerGameFrameAndOnlyWhenTheStageChanged) {
     EXPECT_EQ(pacer.drawCount(), 5);
 }
 
+// Drawing may change the stage (a picture held still is made again at its
+// size and drawn once more): that change is drawn with the next frame.
+TEST_F(StageVersion, AChangeMadeWhileDrawingIsDrawnWithTheNextFrame) {
+    FramePacer pacer;
+    Scheduler& s = ctx->scheduler();
+    pass(pacer);
+    s.advanceFrame();
+    box->setX(5);
+    ASSERT_TRUE(pacer.due(stage(), s.frameCount()));
+    box->setX(6);  // while drawing
+    pacer.drawn(stage(), s.frameCount());
+    s.advanceFrame();
+    EXPECT_TRUE(pass(pacer));
+    s.advanceFrame();
+    EXPECT_FALSE(pass(pacer)) << "and then nothing more";
+}
+
 TEST_F(StageVersion, AnimatingStageDrawsEveryGameFrameAndAStillOneNone) {
     FramePacer pacer;
     Scheduler& s = ctx->scheduler();
