@@ -17,6 +17,11 @@ namespace platform::web {
 
 namespace {
 
+// The page copies the store's folder on to IndexedDB (web/pre.js).
+EM_JS(void, tellStored, (const char* file), {
+    if (Module.pimkoStored) Module.pimkoStored(UTF8ToString(file));
+});
+
 struct Run {
     Context& ctx;
     const Application& app;
@@ -53,9 +58,7 @@ std::shared_ptr<DisplayObject> find(Stage& stage, const std::string& path) {
 }  // namespace
 
 void prepare() {
-    KeyValueStore::onWritten = [](const std::filesystem::path& file) {
-        EM_ASM({ if (Module.pimkoStored) Module.pimkoStored(UTF8ToString($0)); }, file.c_str());
-    };
+    KeyValueStore::onWritten = [](const std::filesystem::path& file) { tellStored(file.c_str()); };
 }
 
 void runFrames(Context& ctx, const Application& app, std::function<bool()> step, std::function<void()> end) {
