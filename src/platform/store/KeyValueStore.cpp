@@ -326,37 +326,27 @@ int openLockFile(const fs::path& file) {
     return ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0644);
 }
 
-// 0 when taken, else the errno (EAGAIN / EACCES: someone else has it).
-int tryLock(int fd, off_t byte) {
+// One byte's lock set or let go: 0 when done, else the errno (EAGAIN /
+// EACCES: someone else has it).
+int setLock(int fd, off_t byte, short type) {
 #ifdef F_OFD_SETLK
     struct flock fl {};
-    fl.l_type = F_WRLCK;
+    fl.l_type = type;
     fl.l_whence = SEEK_SET;
     fl.l_start = byte;
     fl.l_len = 1;
-    if (::fcntl(fd, F_OFD_SETLK, &fl) == 0) return 0;
-    return errno;
+    return ::fcntl(fd, F_OFD_SETLK, &fl) == 0 ? 0 : errno;
 #else
     // No such locks here (a browser): writers rely on the merge alone.
     (void)fd;
     (void)byte;
+    (void)type;
     return 0;
 #endif
 }
 
-void unlock(int fd, off_t byte) {
-#ifdef F_OFD_SETLK
-    struct flock fl {};
-    fl.l_type = F_UNLCK;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = byte;
-    fl.l_len = 1;
-    ::fcntl(fd, F_OFD_SETLK, &fl);
-#else
-    (void)fd;
-    (void)byte;
-#endif
-}
+int tryLock(int fd, off_t byte) { return setLock(fd, byte, F_WRLCK); }
+void unlock(int fd, off_t byte) { setLock(fd, byte, F_UNLCK); }
 
 bool busy(int err) { return err == EAGAIN || err == EACCES; }
 
