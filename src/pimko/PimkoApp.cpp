@@ -48,7 +48,7 @@ std::vector<std::string> PimkoApp::requiredSymbols() const {
             "wheel_back", "wheel_ring", "wheel_face",
             // Home scenery and menu
             "pimko_day", "pimko_night", "pimko_btn_memory", "grass_left", "grass_right", "clouds", "clouds_static",
-            "stars", "planet", "planet_shade", "rocket", "rocket_flame", "logo_home", "btn_ring", "btn_ring_back",
+            "stars_near", "stars_far", "planet", "planet_shade", "rocket", "rocket_flame", "logo_home", "btn_ring", "btn_ring_back",
             "btn_catcher_icon", "btn_tickler_icon", "btn_memory_icon", "btn_jumper_icon", "icon_prev", "icon_next",
             "icon_settings",
             // Tickle game

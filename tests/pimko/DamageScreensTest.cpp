@@ -2,6 +2,7 @@
 // picture kept from frame to frame, as the software window draws it: at
 // every few frames that picture must be, pixel for pixel, the stage drawn
 // whole. Two stage sizes, with the screens' own animations and some play.
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -9,6 +10,9 @@
 #include "WholeApp.h"
 #include "pimko/screens/HomeScreen.h"
 #include "pimko/screens/home_screen/CenteredButtons.h"
+#include "pimko/screens/home_screen/Pimko.h"
+#include "pimko/screens/home_screen/PlanetRocket.h"
+#include "pimko/screens/home_screen/Sky.h"
 #include "pimko/screens/home_screen/Tickler.h"
 #include "pimko/screens/home_screen/tickler/Feather.h"
 #include "platform/display/DamageDrawer.h"
@@ -104,6 +108,35 @@ TEST_P(DamageScreens, HomeByDayAndByNight) {
         if (HasFatalFailure()) return;
     }
     EXPECT_GT(partial_, 200) << "most frames are drawn in part";
+}
+
+// By night the sky's stars glint one by one: with the character and the
+// rocket held out of the way, a frame redraws only a small part of the
+// stage.
+TEST_P(DamageScreens, NightSkyRedrawsLittle) {
+    const Size s = GetParam();
+    begin(kNight);
+    play("home-night-settle", 12 * 30, nullptr, 30);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(home().stars->visible());
+    home().pimko_night->setVisible(false);
+    home().planet_rocket->setVisible(false);
+    play("home-night-still", 2, nullptr, 1);
+    if (HasFatalFailure()) return;
+    const double stage = static_cast<double>(s.w) * s.h;
+    double sum = 0, most = 0;
+    constexpr int kFrames = 20 * 30;
+    int idle = 0;
+    for (int i = 0; i < kFrames; ++i) {
+        ctx_->scheduler().advanceFrame();
+        const auto& rects = drawer_.draw(ctx_->stage(), kept_->renderer());
+        idle += rects.empty();
+        sum += drawer_.lastArea() / stage;
+        most = std::max(most, drawer_.lastArea() / stage);
+    }
+    EXPECT_LT(idle, kFrames / 10) << "the stars go on glinting";
+    EXPECT_LT(sum / kFrames, 0.05) << "mean share of the stage redrawn by night";
+    EXPECT_LT(most, 0.12) << "largest share of the stage redrawn in one frame by night";
 }
 
 TEST_P(DamageScreens, Tickle) {

@@ -11,10 +11,10 @@ namespace {
 constexpr double kPi = 3.14159265358979;
 }
 
-LayerClip::LayerClip(const std::string& symbol, int frames, Motion motion, double phase)
+LayerClip::LayerClip(const std::string& symbol, int frames, Motion motion, double phase, int picture)
     : motion_(motion), phase_(phase) {
     name = symbol;
-    art = platform::Bitmap::fromSymbol(symbol);
+    art = platform::Bitmap::fromSymbol(symbol, picture);
     addChild(art);
     setTotalFrames(frames);
     frameEntered(1);
@@ -22,10 +22,17 @@ LayerClip::LayerClip(const std::string& symbol, int frames, Motion motion, doubl
 
 void LayerClip::frameEntered(int frame) {
     double t = 2 * kPi * (frame - 1) / totalFrames() + phase_;
-    if (motion_ == Motion::drift)
+    if (motion_ == Motion::drift) {
         art->setX(36 * std::sin(t));
-    else
+    } else if (motion_ == Motion::twinkle) {
         art->setAlpha(0.55 + 0.45 * std::sin(t));
+    } else {
+        // Still between glints, so the sky is redrawn only where one glints;
+        // sin² starts and ends with no speed: never a jump.
+        double f = std::fmod(t / (2 * kPi), 1.0) * totalFrames();
+        double s = f < GLINT_FRAMES ? std::sin(kPi * f / GLINT_FRAMES) : 0;
+        art->setAlpha(GLINT_REST + (1 - GLINT_REST) * s * s);
+    }
 }
 
 template <typename Base>
@@ -59,11 +66,18 @@ Stars::Stars() {
     name = "stars";
     mouseEnabled = false;
     mouseChildren = false;
-    // Two fields glowing in turn, so some stars are always brightening.
-    addChild(std::make_shared<LayerClip>("stars", 90, LayerClip::Motion::twinkle, 0));
-    auto second = std::make_shared<LayerClip>("stars", 70, LayerClip::Motion::twinkle, kPi);
-    second->art->setFrame(2);
-    addChild(second);
+    // Every star glints once in about 16 s, each on a loop of its own length
+    // and at its own offset (spread by the golden ratio), so a few are always
+    // brightening and no two keep step.
+    int k = 0;
+    for (const char* field : FIELDS) {
+        auto probe = platform::Bitmap::fromSymbol(field);
+        for (int i = 1; i <= probe->totalFrames(); ++i, ++k) {
+            int frames = 420 + (k * 37) % 120;
+            double phase = 2 * kPi * std::fmod(k * 0.6180339887, 1.0);
+            addChild(std::make_shared<LayerClip>(field, frames, LayerClip::Motion::glint, phase, i));
+        }
+    }
     options["proportional_from_original"] = true;
     oversize = true;
     options["afterResize"] = [this] { setPosition(0, 0); };

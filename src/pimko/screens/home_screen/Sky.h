@@ -12,8 +12,11 @@ namespace pimko {
 // A picture on a timeline of its own that moves or glows in a loop.
 class LayerClip : public platform::Clip {
 public:
-    enum class Motion { drift, twinkle };
-    LayerClip(const std::string& symbol, int frames, Motion motion, double phase);
+    // glint: steady, brightening smoothly once a loop for GLINT_FRAMES.
+    enum class Motion { drift, twinkle, glint };
+    LayerClip(const std::string& symbol, int frames, Motion motion, double phase, int picture = 1);
+    static constexpr int GLINT_FRAMES = 48;
+    static constexpr double GLINT_REST = 0.6;
     std::string className() const override { return "Clip"; }
 
     std::shared_ptr<platform::Bitmap> art;
@@ -41,10 +44,13 @@ public:
     std::string className() const override { return "Clouds"; }
 };
 
-// The night's stars, twinkling.
+// The night's stars, each on its own timeline, brightening in turn: at
+// any frame only a few of them change.
 class Stars : public ClipLayers<Resizer> {
 public:
     Stars();
+    // The two fields, each star a frame of its symbol.
+    static constexpr const char* FIELDS[] = {"stars_near", "stars_far"};
     std::string className() const override { return "Stars"; }
 };
 
