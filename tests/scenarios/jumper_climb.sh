@@ -3,18 +3,20 @@
 # whole tower (all 32 letters, "win" and the full progress step within the
 # three minutes, with few falls) on a small phone, at 1280x720, on a 20:9
 # phone and on a 4K screen. Leaves a screenshot of each end in the work
-# folder. (tests/scenarios/jumper_sizes.py plays more sizes and seeds.)
+# folder. A third argument plays one size only (WxH).
+# (tests/scenarios/jumper_sizes.py plays more sizes and seeds.)
 set -euo pipefail
 BIN="$1"
 WORK="$2"
+SIZES="${3:-1280x720 800x480 2400x1080 3840x2160}"
 rm -rf "$WORK"
 mkdir -p "$WORK"
-PYTHONPATH="$(dirname "$0")" python3 - "$BIN" "$WORK" <<'PY'
+PYTHONPATH="$(dirname "$0")" python3 - "$BIN" "$WORK" $SIZES <<'PY'
 import sys
 from pimko_driver import Pimko
 from jumper_player import Climb
 
-binary, work = sys.argv[1], sys.argv[2]
+binary, work, sizes = sys.argv[1], sys.argv[2], sys.argv[3:]
 
 def play(size, goal):
     with Pimko(binary, data_dir=f"{work}/data-{size}", size=size, clock="2026-12-23T12:00:00", seed=7) as p:
@@ -37,7 +39,7 @@ def play(size, goal):
               f"{c.falls} falls while jumping, {c.misses} short, {took} ms; sideways steps {c.steps}")
         return c, js, sounds, d, took
 
-for size in ("1280x720", "800x480", "2400x1080", "3840x2160"):
+for size in sizes:
     c, js, sounds, d, took = play(size, 32)
     assert c.reached == 32 and js["state"] == "ended" and "win" in sounds, (size, c.reached, js, sounds[-5:])
     assert took <= 180000, (size, took)
