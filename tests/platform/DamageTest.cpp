@@ -181,6 +181,50 @@ TEST_F(Damage, NothingChangedDrawsNothing) {
     EXPECT_TRUE(drawer.draw(ctx->stage(), kept->renderer()).empty());
 }
 
+// A ring revealed through a wedge, as the progress rings are: the wedge drawn
+// again alike (an animation to the value it shows) changes nothing, drawn
+// otherwise it redraws the ring.
+TEST_F(Damage, AMaskDrawnAgainAlikeDrawsNothing) {
+    auto ring = std::make_shared<Container>();
+    ring->addChild(box(0x22dd22, 80, 80));
+    ring->setPosition(300, 200);
+    auto wedge = std::make_shared<Shape>();
+    wedge->setPosition(300, 200);
+    auto pie = [&](double reach) {
+        wedge->graphics.clear();
+        wedge->graphics.beginFill(0);
+        wedge->graphics.moveTo(0, 0);
+        wedge->graphics.lineTo(reach, 0);
+        wedge->graphics.lineTo(reach, reach);
+        wedge->graphics.endFill();
+    };
+    pie(40);
+    ring->setCacheAsBitmap(true);
+    wedge->setCacheAsBitmap(true);
+    ring->setMask(wedge);
+    scene->addChild(ring);
+    scene->addChild(wedge);
+    drawAndCompare("a masked ring added");
+    for (int i = 0; i < 3; ++i) {
+        pie(40);
+        ctx->scheduler().advanceFrame();
+        EXPECT_TRUE(drawer.draw(ctx->stage(), kept->renderer()).empty()) << "the same wedge, time " << i;
+    }
+    pie(70);
+    EXPECT_GT(drawAndCompare("a wider wedge"), 0);
+    pie(70);
+    ring->setX(280);
+    EXPECT_GT(drawAndCompare("the same wedge, the ring moved"), 0);
+    wedge->setX(280);
+    EXPECT_GT(drawAndCompare("the wedge moved"), 0);
+    pie(20);
+    pie(70);
+    ctx->scheduler().advanceFrame();
+    EXPECT_TRUE(drawer.draw(ctx->stage(), kept->renderer()).empty()) << "narrowed and widened back within a frame";
+    pie(20);
+    EXPECT_GT(drawAndCompare("a narrower wedge"), 0);
+}
+
 TEST_F(Damage, ANewSizeQualityOrLostPictureRedrawsEverything) {
     struct Case {
         const char* what;

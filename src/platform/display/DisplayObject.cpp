@@ -184,6 +184,28 @@ void DisplayObject::invalidateBelow() {
     top->treeChanged();
 }
 
+void DisplayObject::invalidateMaskOutline() {
+    changed_ = true;
+    // The masked object's picture is drawn again, its place marked later.
+    DisplayObject* owner = maskOwner_;
+    owner->maskRedrawn_ = true;
+    DisplayObject* top = this;
+    for (DisplayObject* o = this; o; o = o->parent_) {
+        o->dirty_ = true;
+        if (o != this) o->changedBelow_ = true;
+        if (o != this && o->maskOwner_) o->maskOwner_->invalidate();
+        top = o;
+    }
+    for (DisplayObject* o = owner; o; o = o->parent_) {
+        o->dirty_ = true;
+        if (o != owner) o->changedBelow_ = true;
+        if (o != owner && o->maskOwner_) o->maskOwner_->invalidate();
+    }
+    top->treeChanged();
+    for (DisplayObject* o = owner; o; o = o->parent_) top = o;
+    top->treeChanged();
+}
+
 namespace {
 // Device pixels the drawing may reach beyond an object's bounds: a picture
 // copied 1:1 lands on whole pixels, smoothing reaches the next one.
@@ -197,11 +219,25 @@ Rect pixelCover(const Rect& r) {
 }
 
 bool sameRect(const Rect& a, const Rect& b) { return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h; }
+
+bool sameOutline(const std::vector<std::vector<Point>>& a, const std::vector<std::vector<Point>>& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i].size() != b[i].size()) return false;
+        for (std::size_t j = 0; j < a[i].size(); ++j)
+            if (a[i][j].x != b[i][j].x || a[i][j].y != b[i][j].y) return false;
+    }
+    return true;
+}
 }  // namespace
 
 void DisplayObject::collectDamage(const Matrix& m, double alpha, bool forced, std::vector<Rect>& out) {
     double a = alpha * alpha_;
     bool shown = visible_ && !maskOwner_ && a > 0;
+    if (maskRedrawn_) {
+        maskRedrawn_ = false;
+        if (!mask_ || !sameOutline(mask_->maskPolygons(), maskOutline_)) changed_ = true;
+    }
     forced = forced || changed_;
     // Drawn as one picture: everything below shows through it.
     bool whole = mask_ || cacheAsBitmap_;
@@ -224,6 +260,7 @@ void DisplayObject::collectDamage(const Matrix& m, double alpha, bool forced, st
             out.push_back(now);
         painted_ = now;
         paintedPieces_ = std::move(pieces);
+        if (mask_) maskOutline_ = mask_->maskPolygons();
         uncut_ = shown && (whole ? !(m.axisAligned() && m.a > 0 && m.d > 0) : !cutsCleanly(m));
     }
     repaint_ = false;

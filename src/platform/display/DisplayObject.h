@@ -167,6 +167,9 @@ protected:
     // Like invalidate, for a change of what this object itself paints (a
     // clip's frame): its children stay as they are.
     void invalidatePaint();
+    // Like invalidate, for a mask's outline drawn again: the object it masks
+    // marks damage only if the outline came out otherwise.
+    void invalidateMaskOutline();
     // The subtree leaves the stage: what it painted is damage there.
     void forgetPainted(std::vector<Rect>& out);
     // Offscreen cache: the subtree drawn into a texture at device scale.
@@ -190,6 +193,10 @@ private:
     // Changed since the last damage collection: itself, or something below.
     bool changed_ = true, changedBelow_ = true, repaint_ = true;
     bool uncut_ = false;  // drawn by a scaled copy
+    // Of an object with a mask: its outline drawn again since the last
+    // collection, and the outline as it was then.
+    bool maskRedrawn_ = false;
+    std::vector<std::vector<Point>> maskOutline_;
     Rect painted_;
     std::vector<Rect> paintedPieces_;
     std::unique_ptr<Cache> cache_;

@@ -68,7 +68,12 @@ public:
 
 private:
     friend class Graphics;
-    void changed() { invalidate(); }
+    void changed() {
+        if (isMask())
+            invalidateMaskOutline();
+        else
+            invalidate();
+    }
 };
 
 }  // namespace platform
