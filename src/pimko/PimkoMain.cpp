@@ -36,6 +36,7 @@ PimkoMain::~PimkoMain() {
         if (activateListener_) stage.removeEventListener(events::ACTIVATE, activateListener_);
         stage.removeEventListener(events::DEACTIVATE, earlyDeactivate_);
         stage.removeEventListener(events::ACTIVATE, earlyActivate_);
+        if (frameListener_) stage.removeEventListener(events::ENTER_FRAME, frameListener_);
         Context::current().onCloseRequest = nullptr;
     }
 }
@@ -121,6 +122,20 @@ void PimkoMain::stageStep() {
     if (!platform_active_) changeQuality(false);
     current_ = Shown{screen("home_screen"), nullptr};
     if (current_.screen) current_.screen->show();
+    frameListener_ = stage.addEventListener(events::ENTER_FRAME, [this](Event&) { coverBackground(); });
+}
+
+// Behind a game whose backdrop covers the stage, the app-wide background is
+// a stage of pixels drawn for nothing and a picture held for nothing. It
+// shows again before anything could reveal it: a switch of screens or a
+// change of daytime makes it visible at once, and it draws its picture anew.
+void PimkoMain::coverBackground() {
+    if (!bg || !bg->visible()) return;
+    const auto& s = current_.screen;
+    // A popup over the game lies above it too: the game still hides all.
+    if (animating || !s || !s->coversStage() || !s->visible() || s->alpha() < 1 || bg->changing()) return;
+    bg->setVisible(false);
+    bg->releasePictures();
 }
 
 std::shared_ptr<Screen> PimkoMain::screen(const std::string& n) const { return child<Screen>(n); }
@@ -145,6 +160,7 @@ void PimkoMain::navigate(const Target& target, bool add_to_path) {
     }
     next_ = resolved;
     animating = true;
+    if (bg) bg->setVisible(true);
     Shown outgoing = current_;
     std::weak_ptr<platform::DisplayObject> weak = weak_from_this();
     // Continuation B: the in-step is over.

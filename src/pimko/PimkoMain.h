@@ -81,11 +81,13 @@ private:
     void deactivate();
     void activate();
     void relayDaytime();
+    void coverBackground();
 
     Shown current_, next_;
     bool placed_ = false;
     std::uint64_t deactivateListener_ = 0, activateListener_ = 0;
     std::uint64_t earlyDeactivate_ = 0, earlyActivate_ = 0;
+    std::uint64_t frameListener_ = 0;
     bool platform_active_ = true;
 };
 

@@ -29,6 +29,9 @@ public:
     // Suspends (true) or resumes (false) a running game; the home screen
     // and screens with no game ignore it.
     virtual void pause(bool) {}
+    // Its own opaque backdrop covers the whole stage: what lies beneath
+    // need not be drawn while it shows in full.
+    virtual bool coversStage() const { return false; }
 
     // For the driver's dump: the state and the score fields.
     virtual std::string state() const;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "WholeApp.h"
+#include "pimko/layout/Background.h"
 #include "pimko/screens/HomeScreen.h"
 #include "pimko/screens/home_screen/CenteredButtons.h"
 #include "pimko/screens/home_screen/Pimko.h"
@@ -172,6 +173,42 @@ TEST_P(DamageScreens, GameScreens) {
     EXPECT_GT(partial_, 300);
 }
 
+// Behind a game whose backdrop covers the stage the app-wide background is
+// not drawn; the stage looks the same as with it, and it is back, drawn
+// where it changed, on the way home and across a change of daytime.
+TEST_P(DamageScreens, GamesCoverTheBackgroundAndGoHome) {
+    const Size s = GetParam();
+    for (const char* game : {"catcher", "jumper"}) {
+        for (const char* later : {kDay, kNight}) {
+            begin(kDay);
+            waitUntil(kHomeShown + 1000);
+            main().navigate(game);
+            const std::string what = std::string(game) + (later == kDay ? "-day" : "-night");
+            play(what + "-in", 8 * 30, scribbles(9), 4);
+            if (HasFatalFailure()) return;
+            ASSERT_FALSE(main().bg->visible()) << what << ": covered by the game";
+            platform::renderStage(ctx_->stage(), kept_->renderer());
+            main().bg->setVisible(true);
+            platform::renderStage(ctx_->stage(), whole_->renderer());
+            EXPECT_EQ(differing(s.w, s.h), 0) << what << ": the game covers the whole stage";
+            drawer_.draw(ctx_->stage(), kept_->renderer());
+            play(what + "-covered", 2, nullptr, 1);
+            if (HasFatalFailure()) return;
+            ASSERT_FALSE(main().bg->visible());
+            if (later == kNight) {
+                ctx_->clock().setLocalIso(kNight);
+                play(what + "-dusk", 4 * 30, nullptr, 3);
+                if (HasFatalFailure()) return;
+            }
+            main().navigate("home");
+            EXPECT_TRUE(main().bg->visible()) << what << ": shown as the game begins to fade";
+            play(what + "-home", 5 * 30, nullptr, 1);
+            if (HasFatalFailure()) return;
+            EXPECT_TRUE(main().bg->visible());
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Sizes, DamageScreens, testing::Values(Size{1280, 720}, Size{800, 480}),
                          [](const testing::TestParamInfo<Size>& i) {
                              return std::to_string(i.param.w) + "x" + std::to_string(i.param.h);
@@ -218,6 +255,28 @@ TEST_F(HiddenScreens, LetGoOfTheirPicturesAndDrawThemAgainWhenShown) {
         EXPECT_TRUE(holds("logo_home")) << "drawn again on the way back";
         EXPECT_FALSE(holds("catcher_background")) << "the hidden catcher screen's";
         // The pictures go before the renderer that holds their textures.
+        stop();
+    }
+}
+
+TEST_F(HiddenScreens, TheBackgroundLetsGoOfItsPictureBehindAGame) {
+    start(1280, 720, "2026-12-23T12:00:00");
+    {
+        platform::Canvas canvas(1280, 720);
+        frames(canvas, 12 * 30);
+        ctx_->symbols().setBudget(0);
+        ASSERT_TRUE(holds("background_day")) << "the home screen shows the sky";
+        main().navigate("jumper");
+        frames(canvas, 4 * 30);
+        EXPECT_TRUE(holds("jumper_trees_left")) << "the jumper game shows its trees";
+        EXPECT_FALSE(holds("background_day")) << "behind the jumper game";
+        main().navigate("home");
+        frames(canvas, 1);
+        EXPECT_TRUE(holds("background_day")) << "drawn again as the game fades out";
+        frames(canvas, 4 * 30);
+        main().navigate("catcher");
+        frames(canvas, 4 * 30);
+        EXPECT_FALSE(holds("background_day")) << "behind the catcher game";
         stop();
     }
 }

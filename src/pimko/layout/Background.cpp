@@ -42,11 +42,14 @@ void Background::changeDaytime(platform::Event*) {
     double target = Config::CURRENT_DAYTIME;
     if (night->alpha() == target) return;
     std::weak_ptr<platform::DisplayObject> weak = weak_from_this();
+    setVisible(true);
     day_->setVisible(true);
+    changing_ = true;
     platform::tweenTo(
         *night, {{"alpha", target}}, Config::DAYTIME_TWEEN_TIME, Config::DAYTIME_TWEEN_TYPE,
         [this, weak] {
             if (!weak.lock()) return;
+            changing_ = false;
             showDayOnlyWhenSeen();
             if (Context::exists()) Context::current().stage().dispatchSimple(Config::BACKGROUND_CHANGED);
         });

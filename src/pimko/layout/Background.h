@@ -18,6 +18,8 @@ public:
     // on the stage when done.
     void changeDaytime(platform::Event* event = nullptr);
 
+    bool changing() const { return changing_; }
+
     std::shared_ptr<platform::Container> night;
     int oh = 0;
 
@@ -25,6 +27,7 @@ private:
     void afterLayout();
     void showDayOnlyWhenSeen();
     std::shared_ptr<platform::Bitmap> day_;
+    bool changing_ = false;
 };
 
 }  // namespace pimko

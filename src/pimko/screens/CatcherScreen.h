@@ -36,6 +36,7 @@ public:
     void endGame(bool score = true, bool won = false) override;
     void pointsChange(bool ok) override;
     void pause(bool suspend) override;
+    bool coversStage() const override { return true; }
 
     std::string state() const override;
     void dumpScreen(nlohmann::json& j) const override;

@@ -37,6 +37,7 @@ public:
     void hide(Callback after = nullptr, Callback before = nullptr) override;
     void startGame() override;
     void pause(bool on) override;
+    bool coversStage() const override { return true; }
     void pointsChange(bool ok) override;
     void endGame(bool scored = true, bool won = false) override;
 
