@@ -14,20 +14,13 @@ mkdir -p "$WORK"
 PYTHONPATH="$(dirname "$0")" python3 - "$BIN" "$WORK" $SIZES <<'PY'
 import sys
 from pimko_driver import Pimko
-from jumper_player import Climb
+from jumper_player import Climb, start_game
 
 binary, work, sizes = sys.argv[1], sys.argv[2], sys.argv[3:]
 
 def play(size, goal):
     with Pimko(binary, data_dir=f"{work}/data-{size}", size=size, clock="2026-12-23T12:00:00", seed=7) as p:
-        p.wait(9400)
-        p.tap("home_screen.centered_buttons.btn_jumper")
-        p.until("jumper_screen", "alpha", "1", 3000)
-        # The instruction closes itself and the game starts.
-        for _ in range(100):
-            if p.dump("jumper_screen")["screens"]["jumper_screen"]["state"] == "running":
-                break
-            p.wait(200)
+        start_game(p)
         started = p.time_ms
         c = Climb(p)
         js = c.run(180000, goal)

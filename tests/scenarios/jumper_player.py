@@ -22,6 +22,18 @@ MAX_UNSETTLED_MS = 300
 OFFSET_UNITS = -2
 
 
+def start_game(p):
+    """From the home screen once the credits are over, into a running jumper game."""
+    p.wait(9400)
+    p.tap("home_screen.centered_buttons.btn_jumper")
+    p.until("jumper_screen", "alpha", "1", 3000)
+    # The instruction closes itself and the game starts.
+    for _ in range(100):
+        if p.dump("jumper_screen")["screens"]["jumper_screen"]["state"] == "running":
+            break
+        p.wait(200)
+
+
 class Climb:
     def __init__(self, p):
         self.p = p

@@ -13,7 +13,7 @@ from concurrent.futures import ThreadPoolExecutor
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from pimko_driver import Pimko  # noqa: E402
-from jumper_player import Climb  # noqa: E402
+from jumper_player import Climb, start_game  # noqa: E402
 
 SIZES = ["800x480", "1280x720", "1920x1080", "2048x1536", "2400x1080", "2560x1440", "3840x2160"]
 MAX_FALLS = 8
@@ -22,13 +22,7 @@ BUDGET_MS = 180000
 
 def play(binary, size, seed, work):
     with Pimko(binary, data_dir=f"{work}/{size}-{seed}", size=size, clock="2026-12-23T12:00:00", seed=seed) as p:
-        p.wait(9400)
-        p.tap("home_screen.centered_buttons.btn_jumper")
-        p.until("jumper_screen", "alpha", "1", 3000)
-        for _ in range(100):
-            if p.dump("jumper_screen")["screens"]["jumper_screen"]["state"] == "running":
-                break
-            p.wait(200)
+        start_game(p)
         started = p.time_ms
         c = Climb(p)
         js = c.run(BUDGET_MS)
