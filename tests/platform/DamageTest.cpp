@@ -16,6 +16,7 @@
 #include "platform/display/Shape.h"
 #include "platform/display/Stage.h"
 #include "platform/display/TextField.h"
+#include "platform/display/Texture.h"
 #include "platform/driver/Canvas.h"
 
 namespace {
@@ -263,6 +264,122 @@ TEST_F(Damage, TheOutlineShowsWhatWasRedrawnAndGoesWithTheNextDraw) {
     drawer.draw(ctx->stage(), kept->renderer());
     renderStage(ctx->stage(), whole->renderer());
     EXPECT_EQ(differing(*kept, *whole, W, H), 0);
+}
+
+// A picture of w x h in stripes and a soft edge, so that any other sampling shows.
+std::shared_ptr<Texture> stripes(int w, int h, bool opaque) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            Uint8 a = opaque ? 255 : static_cast<Uint8>(std::min(255, 40 + 8 * std::min(x, y)));
+            reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + y * s->pitch)[x] =
+                SDL_MapRGBA(s->format, static_cast<Uint8>(x * 37), static_cast<Uint8>(y * 53), ((x / 3 + y / 5) % 2) * 255, a);
+        }
+    return std::make_shared<Texture>(s, Rect{0, 0, static_cast<double>(w), static_cast<double>(h)});
+}
+
+// A picture copied scaled, cut by the rectangle of a small thing moving over
+// it, gives the pixels of its whole copy: the rest of it is not redrawn.
+TEST_F(Damage, AScaledPictureIsCutCleanly) {
+    auto big = std::make_shared<Bitmap>(stripes(90, 70, false));
+    big->setPosition(150, 100);
+    big->setScaleX(1.73);
+    big->setScaleY(1.61);
+    scene->addChildAt(big, 1);
+    auto dot = box(0xffffff, 12, 12, 0.7);
+    scene->addChild(dot);
+    drawAndCompare("added");
+    for (int i = 0; i < 12; ++i) {
+        dot->setPosition(140 + i * 13.3, 95 + i * 7.1);
+        // The picture itself breathes now and then.
+        if (i % 4 == 3) big->setScaleY(1.61 + 0.01 * i);
+        double share = drawAndCompare("a dot across a scaled picture");
+        if (i % 4 != 3) EXPECT_LT(share, 0.02) << "frame " << i << ": the picture was redrawn whole";
+    }
+}
+
+// The scaled copies a renderer keeps: two of a picture at most, let go once
+// it is no longer drawn scaled, and within the budget.
+TEST(ScaledCopies, AreFewAndGoWhenNotDrawn) {
+    Canvas canvas(300, 200);
+    Renderer& r = canvas.renderer();
+    auto a = stripes(40, 30, false), b = stripes(50, 20, true);
+    for (int f = 0; f < 40; ++f) {
+        r.beginFrame(300, 200);
+        double s = 1.5 + 0.02 * (f % 20);
+        r.drawTexture(*a, Matrix{s, 0, 0, s, 10, 10}, 1.0);
+        r.drawTexture(*a, Matrix{s, 0, 0, s, 100, 10}, 0.5);  // the same size again: no new copy
+        r.drawTexture(*b, Matrix{2, 0, 0, 2, 10, 100}, 1.0);
+        EXPECT_LE(r.scaledCopies(), 3u) << "frame " << f;
+    }
+    EXPECT_LE(r.scaledBytes(), std::size_t{4} << 20);
+    // Drawn 1:1 from now on, the copies go after a while.
+    for (int f = 0; f < 40; ++f) {
+        r.beginFrame(300, 200);
+        r.drawTexture(*a, Matrix{1, 0, 0, 1, 10, 10}, 1.0);
+    }
+    EXPECT_EQ(r.scaledCopies(), 0u);
+    EXPECT_EQ(r.scaledBytes(), 0u);
+}
+
+// A scaled copy, whole or through a clip, is the picture the renderer's own
+// scaling gives; an opaque picture made in a window's format without alpha
+// draws as it does in its own format (faded, within a level of rounding).
+TEST(ScaledCopies, DrawAsTheRendererScales) {
+    auto pixels = [](SDL_Surface* s, int x, int y) {
+        return reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch)[x] & 0xffffffu;
+    };
+    // Blending a picture without alpha rounds otherwise: a level at most.
+    auto near = [](Uint32 a, Uint32 b, int levels) {
+        for (int shift : {0, 8, 16})
+            if (std::abs(static_cast<int>((a >> shift) & 0xff) - static_cast<int>((b >> shift) & 0xff)) > levels) return false;
+        return true;
+    };
+    struct Target {
+        SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 200, 160, 32, SDL_PIXELFORMAT_RGB888);
+        SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(surface);
+        std::unique_ptr<Renderer> r = std::make_unique<Renderer>(sdl);
+        ~Target() { r.reset(), SDL_DestroyRenderer(sdl), SDL_FreeSurface(surface); }
+    };
+    for (bool opaque : {false, true}) {
+        auto pic = stripes(60, 45, opaque);
+        Target ours, sdls;
+        ours.r->setOpaqueFormat(opaque ? SDL_PIXELFORMAT_RGB888 : 0);
+        const Matrix m{2.37, 0, 0, 2.13, 7.6, 5.2};
+        for (double alpha : {1.0, 0.6}) {
+            for (Target* t : {&ours, &sdls}) SDL_FillRect(t->surface, nullptr, 0x204060);
+            ours.r->beginFrame(200, 160);
+            ours.r->drawTexture(*pic, m, alpha);
+            // The renderer's own scaled copy of the same picture.
+            SDL_Texture* plain = SDL_CreateTextureFromSurface(sdls.sdl, pic->surface());
+            SDL_SetTextureBlendMode(plain, pic->opaque() && alpha == 1.0 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+            SDL_SetTextureAlphaMod(plain, static_cast<Uint8>(std::lround(alpha * 255)));
+            SDL_SetTextureScaleMode(plain, SDL_ScaleModeLinear);
+            SDL_FRect d{7.6f, 5.2f, static_cast<float>(60 * 2.37), static_cast<float>(45 * 2.13)};
+            SDL_RenderCopyF(sdls.sdl, plain, nullptr, &d);
+            for (Target* t : {&ours, &sdls}) SDL_RenderFlush(t->sdl);
+            const int levels = opaque && alpha < 1 ? 1 : 0;
+            long diff = 0;
+            for (int y = 0; y < 160; ++y)
+                for (int x = 0; x < 200; ++x) diff += !near(pixels(ours.surface, x, y), pixels(sdls.surface, x, y), levels);
+            EXPECT_EQ(diff, 0) << (opaque ? "opaque" : "translucent") << " at alpha " << alpha;
+            // Through a clip: the same pixels inside it, none outside.
+            SDL_FillRect(ours.surface, nullptr, 0x204060);
+            const SDL_Rect clip{50, 40, 33, 27};
+            SDL_RenderSetClipRect(ours.sdl, &clip);
+            ours.r->drawTexture(*pic, m, alpha);
+            SDL_RenderSetClipRect(ours.sdl, nullptr);
+            SDL_RenderFlush(ours.sdl);
+            long cut = 0;
+            for (int y = 0; y < 160; ++y)
+                for (int x = 0; x < 200; ++x) {
+                    bool in = x >= clip.x && x < clip.x + clip.w && y >= clip.y && y < clip.y + clip.h;
+                    cut += !near(pixels(ours.surface, x, y), in ? pixels(sdls.surface, x, y) : 0x204060u, in ? levels : 0);
+                }
+            EXPECT_EQ(cut, 0) << (opaque ? "opaque" : "translucent") << " through a clip at alpha " << alpha;
+            SDL_DestroyTexture(plain);
+        }
+    }
 }
 
 TEST(CoverRects, JoinsWhatPaysClipsToTheStageAndKeepsFew) {

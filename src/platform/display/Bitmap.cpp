@@ -91,10 +91,11 @@ void Bitmap::releasePictures() {
 }
 
 bool Bitmap::cutsCleanly(const Matrix& m) const {
-    // Copied 1:1: a clipped copy is the same pixels.
-    if (!m.axisAligned() || m.a <= 0 || m.d <= 0 || !current_) return false;
-    double w = m.a * current_->localRect().w, h = m.d * current_->localRect().h;
-    return std::abs(w - current_->pixelWidth()) <= 1.0 && std::abs(h - current_->pixelHeight()) <= 1.0;
+    // Copied 1:1, or scaled through a copy of its size, the picture is made
+    // whole and then clipped: a clipped copy is the same pixels. A turned one
+    // is turned anew for every rectangle it is drawn in, so it is better
+    // drawn whole, once.
+    return m.axisAligned() && m.a > 0 && m.d > 0;
 }
 
 bool Bitmap::hitLocal(double lx, double ly, bool shape) const {

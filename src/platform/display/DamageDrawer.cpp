@@ -115,6 +115,7 @@ DamageDrawer::DamageDrawer() : enabled_(!envSaysOff("PIMKO_DAMAGE")), outline_(e
 const std::vector<SDL_Rect>& DamageDrawer::draw(Stage& stage, Renderer& r, bool whole) {
     SDL_Renderer* sdl = r.sdl();
     const SDL_Rect all{0, 0, stage.stageWidth(), stage.stageHeight()};
+    r.beginFrame(all.w, all.h);
     std::vector<Rect> damage;
     // Always collected, so that what each object painted stays known.
     stage.collectDamage(Matrix{}, 1.0, false, damage);
@@ -136,8 +137,9 @@ const std::vector<SDL_Rect>& DamageDrawer::draw(Stage& stage, Renderer& r, bool 
         outlined_.clear();
     } else {
         std::vector<SDL_Rect> changed = coverRects(damage, all);
-        // A picture copied scaled is drawn whole or not at all: a rectangle
-        // that cuts one takes it in, which may cut another.
+        // A picture that a clip would sample otherwise (skewed, a text, an
+        // offscreen picture copied scaled) is drawn whole or not at all: a
+        // rectangle that cuts one takes it in, which may cut another.
         std::vector<Rect> uncut;
         stage.collectUncut(uncut);
         if (!uncut.empty() && !changed.empty()) {

@@ -1,5 +1,6 @@
 #include "platform/display/Renderer.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/display/Texture.h"
@@ -63,6 +64,116 @@ void RendererTexture::reset() {
     owner_.reset();
 }
 
+// A picture scaled to one size, in the top left of a texture that may be
+// larger (room for the sizes a breath or a flicker goes through), and the
+// frame it was last drawn in.
+struct Renderer::ScaledCopy {
+    std::uint64_t serial = 0;
+    SDL_Texture* source = nullptr;
+    int w = 0, h = 0, roomW = 0, roomH = 0;
+    bool linear = false;
+    RendererTexture tex;
+    long used = 0;
+    std::size_t bytes() const { return static_cast<std::size_t>(roomW) * roomH * 4; }
+    bool of(const Texture& info, SDL_Texture* t, bool lin) const {
+        return serial == info.serial() && source == t && linear == lin;
+    }
+};
+
+namespace {
+// Frames a scaled copy waits unused; copies of one picture kept at most.
+constexpr long kScaledKeepFrames = 30;
+constexpr int kScaledPerPicture = 2;
+constexpr std::size_t kScaledMinBudget = 4u << 20;
+}  // namespace
+
+Renderer::Renderer(SDL_Renderer* r) : r_(r), life_(std::make_shared<RendererLife>(RendererLife{r})) {
+    SDL_RendererInfo info;
+    software_ = r && SDL_GetRendererInfo(r, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
+    // A window without alpha takes an opaque picture of its own format as
+    // a plain copy of rows; one with an alpha channel, pixel by pixel.
+    if (SDL_Window* w = software_ ? SDL_RenderGetWindow(r) : nullptr)
+        if (SDL_Surface* s = SDL_GetWindowSurface(w); s && s->format->BytesPerPixel == 4 && !s->format->Amask)
+            opaqueFormat_ = s->format->format;
+}
+
+Renderer::~Renderer() = default;
+
+void Renderer::beginFrame(int stageW, int stageH) {
+    ++frame_;
+    // Half a stage of pictures at most; a few MiB on a small one.
+    scaledBudget_ = std::max(kScaledMinBudget, static_cast<std::size_t>(std::max(stageW, 0)) *
+                                                   static_cast<std::size_t>(std::max(stageH, 0)) * 2);
+    std::erase_if(scaled_, [&](const std::unique_ptr<ScaledCopy>& c) {
+        if (frame_ - c->used <= kScaledKeepFrames) return false;
+        scaledBytes_ -= c->bytes();
+        return true;
+    });
+}
+
+SDL_Texture* Renderer::scaledCopy(const Texture& info, SDL_Texture* t, int w, int h, bool linear) {
+    ScaledCopy* reuse = nullptr;
+    int mine = 0;
+    for (auto& c : scaled_) {
+        if (!c->of(info, t, linear)) continue;
+        if (!c->tex.valid()) continue;
+        ++mine;
+        if (c->w == w && c->h == h) {
+            c->used = frame_;
+            return c->tex.get(*this);
+        }
+        // Another size of it, not drawn this frame, with room for this one.
+        if (c->used < frame_ && c->roomW >= w && c->roomH >= h && (!reuse || c->used < reuse->used)) reuse = c.get();
+    }
+    if (!reuse) {
+        Uint32 format = 0;
+        if (SDL_QueryTexture(t, &format, nullptr, nullptr, nullptr) != 0) return nullptr;
+        auto copy = std::make_unique<ScaledCopy>();
+        copy->serial = info.serial(), copy->source = t, copy->linear = linear;
+        copy->roomW = w + w / 16 + 1, copy->roomH = h + h / 16 + 1;
+        // The oldest go first to make room, and a picture's oldest copy when
+        // it has enough; the new one is kept however large.
+        auto oldest = [&](bool ofThis) {
+            auto best = scaled_.end();
+            for (auto it = scaled_.begin(); it != scaled_.end(); ++it)
+                if ((!ofThis || (*it)->of(info, t, linear)) && (best == scaled_.end() || (*it)->used < (*best)->used))
+                    best = it;
+            return best;
+        };
+        auto drop = [&](std::vector<std::unique_ptr<ScaledCopy>>::iterator it) {
+            scaledBytes_ -= (*it)->bytes();
+            scaled_.erase(it);
+        };
+        if (mine >= kScaledPerPicture)
+            if (auto it = oldest(true); it != scaled_.end() && (*it)->used < frame_) drop(it);
+        while (!scaled_.empty() && scaledBytes_ + copy->bytes() > scaledBudget_) drop(oldest(false));
+        SDL_Texture* k = SDL_CreateTexture(r_, format, SDL_TEXTUREACCESS_TARGET, copy->roomW, copy->roomH);
+        if (!k) return nullptr;
+        copy->tex.set(*this, k, true);
+        scaledBytes_ += copy->bytes();
+        reuse = copy.get();
+        scaled_.push_back(std::move(copy));
+    }
+    reuse->w = w, reuse->h = h, reuse->used = frame_;
+    SDL_Texture* k = reuse->tex.get(*this);
+    // Into the copy, the picture as it is: no blending, no fading.
+    SDL_Texture* target = SDL_GetRenderTarget(r_);
+    SDL_Rect viewport, clip;
+    SDL_RenderGetViewport(r_, &viewport);
+    const bool clipped = SDL_RenderIsClipEnabled(r_);
+    SDL_RenderGetClipRect(r_, &clip);
+    SDL_SetRenderTarget(r_, k);
+    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_NONE);
+    SDL_SetTextureAlphaMod(t, 255);
+    SDL_SetTextureScaleMode(t, linear ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+    const SDL_Rect into{0, 0, w, h};
+    SDL_RenderCopy(r_, t, nullptr, &into);
+    SDL_SetRenderTarget(r_, target);
+    SDL_RenderSetViewport(r_, &viewport);
+    SDL_RenderSetClipRect(r_, clipped ? &clip : nullptr);
+    return k;
+}
+
 void Renderer::setScaleMode(SDL_Texture* t, bool smoothing) {
     bool linear = smoothing || quality_ != "low";
     SDL_SetTextureScaleMode(t, linear ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
@@ -106,6 +217,18 @@ void Renderer::drawTexture(SDL_Texture* t, const Rect& local, const Matrix& m, d
                     if (!shows(Rect{d.x, d.y, d.w, d.h})) continue;
                     SDL_RenderCopyF(r_, t, &p, &d);
                 }
+                return;
+            }
+        }
+        // Where the software renderer would put it: whole pixels, cut towards zero.
+        SDL_Rect d{static_cast<int>(dst.x), static_cast<int>(dst.y), static_cast<int>(dst.w), static_cast<int>(dst.h)};
+        if (software_ && info && (d.w != tw || d.h != th)) {
+            if (d.w <= 0 || d.h <= 0) return;
+            if (SDL_Texture* k = scaledCopy(*info, t, d.w, d.h, smoothing || quality_ != "low")) {
+                SDL_SetTextureAlphaMod(k, a);
+                SDL_SetTextureBlendMode(k, info->opaque() && a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+                const SDL_Rect from{0, 0, d.w, d.h};
+                SDL_RenderCopy(r_, k, &from, &d);
                 return;
             }
         }

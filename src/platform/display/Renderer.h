@@ -24,7 +24,8 @@ struct RendererLife {
 // Thin layer over an SDL renderer: what the display tree needs to draw.
 class Renderer {
 public:
-    explicit Renderer(SDL_Renderer* r) : r_(r), life_(std::make_shared<RendererLife>(RendererLife{r})) {}
+    explicit Renderer(SDL_Renderer* r);
+    ~Renderer();
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
     SDL_Renderer* sdl() const { return r_; }
@@ -79,17 +80,36 @@ public:
         std::optional<Rect> saved_;
     };
 
+    // The format opaque pictures are best made in (0: as they are).
+    Uint32 opaqueFormat() const { return opaqueFormat_; }
+    void setOpaqueFormat(Uint32 f) { opaqueFormat_ = f; }
     // Draw calls issued (for benchmarks and tests).
     long drawCalls() const { return drawCalls_; }
+    // A frame of a stage of this size begins: scaled copies not drawn for a
+    // while are let go.
+    void beginFrame(int stageW, int stageH);
+    // Scaled copies kept, and their bytes (for tests and benchmarks).
+    std::size_t scaledCopies() const { return scaled_.size(); }
+    std::size_t scaledBytes() const { return scaledBytes_; }
 
 private:
+    struct ScaledCopy;
     void setScaleMode(SDL_Texture* t, bool smoothing);
+    SDL_Texture* scaledCopy(const Texture& info, SDL_Texture* t, int w, int h, bool linear);
     SDL_Renderer* r_;
     std::shared_ptr<RendererLife> life_;
     std::string quality_ = "low";
     long drawCalls_ = 0;
     bool dropsPixels_ = false;
     std::optional<Rect> cull_;
+    // The software renderer scales a picture into a fresh buffer at every
+    // copy, and a clipped copy samples otherwise than a whole one. Its
+    // pictures are scaled once into a copy of their size, drawn 1:1.
+    bool software_ = false;
+    Uint32 opaqueFormat_ = 0;
+    std::vector<std::unique_ptr<ScaledCopy>> scaled_;
+    std::size_t scaledBytes_ = 0, scaledBudget_ = 0;
+    long frame_ = 0;
 };
 
 // An SDL texture and the renderer that made it. It is handed out only to

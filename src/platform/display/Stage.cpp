@@ -32,23 +32,33 @@ void Stage::losePaint(DisplayObject& o) {
     }
 }
 
-namespace {
-void collect(const DisplayObjectPtr& o, std::vector<DisplayObjectPtr>& out) {
+void Stage::collectFrameObjects(const DisplayObjectPtr& o, std::vector<DisplayObjectPtr>& out) {
     out.push_back(o);
-    if (auto* c = dynamic_cast<Container*>(o.get()))
-        for (auto& k : c->children()) collect(k, out);
+    if (o->container_)
+        for (auto& k : static_cast<const Container&>(*o).children()) collectFrameObjects(k, out);
 }
-}  // namespace
+
+// Still below this stage: a frame script or a listener may have taken it off.
+bool Stage::holds(const DisplayObject& o) const {
+    for (const DisplayObject* p = o.parent_; p; p = p->parent_)
+        if (p == this) return true;
+    return false;
+}
 
 void Stage::frameTick() {
-    std::vector<DisplayObjectPtr> all;
-    for (auto& k : children_) collect(k, all);
+    // Held for the whole tick: whatever the scripts remove lives to its end.
+    // The list's room is kept from one tick to the next.
+    std::vector<DisplayObjectPtr> all = std::move(frameObjects_);
+    all.clear();
+    for (auto& k : children_) collectFrameObjects(k, all);
     for (auto& o : all)
-        if (o->stage() == this) o->tickTimeline();
+        if (holds(*o)) o->tickTimeline();
     Event e(events::ENTER_FRAME);
     for (auto& o : all)
-        if (o->stage() == this && o->hasEventListener(events::ENTER_FRAME)) o->dispatchEvent(e);
+        if (o->hasEventListener(events::ENTER_FRAME) && holds(*o)) o->dispatchEvent(e);
     notifyListeners(e);
+    all.clear();
+    frameObjects_ = std::move(all);
 }
 
 namespace {

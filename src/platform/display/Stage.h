@@ -73,6 +73,9 @@ private:
     void updateDrag();
     int width_, height_;
     std::vector<Rect> lostPaint_;
+    std::vector<DisplayObjectPtr> frameObjects_;
+    static void collectFrameObjects(const DisplayObjectPtr& o, std::vector<DisplayObjectPtr>& out);
+    bool holds(const DisplayObject& o) const;
     std::uint64_t version_ = 0;
     bool pressed_ = false;
     Point pointer_;

@@ -4,7 +4,11 @@
 
 namespace platform {
 
-Texture::Texture(SDL_Surface* surface, Rect localRect) : surface_(surface), local_(localRect) {
+namespace {
+std::uint64_t nextSerial = 0;
+}  // namespace
+
+Texture::Texture(SDL_Surface* surface, Rect localRect) : surface_(surface), local_(localRect), serial_(++nextSerial) {
     if (surface_ && surface_->format->format != SDL_PIXELFORMAT_ARGB8888) {
         SDL_Surface* conv = SDL_ConvertSurfaceFormat(surface_, SDL_PIXELFORMAT_ARGB8888, 0);
         if (conv) {
@@ -82,7 +86,15 @@ SDL_Texture* Texture::sdlTexture(const Renderer& r) {
     if (!surface_) return nullptr;
     tex_.reset();
     if (!r.sdl()) return nullptr;
-    SDL_Texture* t = SDL_CreateTextureFromSurface(r.sdl(), surface_);
+    SDL_Texture* t = nullptr;
+    if (opaque_ && r.opaqueFormat() && r.opaqueFormat() != surface_->format->format) {
+        if (SDL_Surface* c = SDL_ConvertSurfaceFormat(surface_, r.opaqueFormat(), 0)) {
+            t = SDL_CreateTexture(r.sdl(), c->format->format, SDL_TEXTUREACCESS_STATIC, c->w, c->h);
+            if (t && SDL_UpdateTexture(t, nullptr, c->pixels, c->pitch) != 0) SDL_DestroyTexture(t), t = nullptr;
+            SDL_FreeSurface(c);
+        }
+    }
+    if (!t) t = SDL_CreateTextureFromSurface(r.sdl(), surface_);
     if (!t) return nullptr;
     SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
     tex_.set(r, t);

@@ -1,6 +1,7 @@
 #pragma once
 #include <SDL2/SDL.h>
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -47,6 +48,9 @@ public:
     // Not sparse when the picture is small or mostly filled: copied whole.
     bool sparse() const { return sparse_; }
     const std::vector<SDL_Rect>& pieces() const { return pieces_; }
+    // Unique to this picture for the life of the program: copies made from it
+    // are known by it, as an address may be taken again by another.
+    std::uint64_t serial() const { return serial_; }
 
 private:
     void survey();
@@ -58,6 +62,7 @@ private:
     std::vector<SDL_Rect> pieces_;
     Rect local_;
     RendererTexture tex_;
+    std::uint64_t serial_;
 };
 
 }  // namespace platform
