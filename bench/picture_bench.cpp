@@ -34,7 +34,8 @@ void BM_Pictures(benchmark::State& state) {
             frames(10 * 30);
         }
         mib = static_cast<double>(a.ctx.symbols().cachedBytes()) / (1 << 20);
-        std::fprintf(stderr, "%s at %dx%d: %.1f MiB of pictures; the largest:", screen, w, h, mib);
+        std::fprintf(stderr, "%s at %dx%d: %.1f MiB of pictures, %.1f MiB kept unshown; the largest:", screen, w, h, mib,
+                     static_cast<double>(a.ctx.symbols().idleBytes()) / (1 << 20));
         for (auto& [name, bytes] : a.ctx.symbols().largest(6))
             std::fprintf(stderr, " %s (%.1f)", name.c_str(), static_cast<double>(bytes) / (1 << 20));
         std::fprintf(stderr, "\n");

@@ -9,6 +9,10 @@
 
 #include "WholeApp.h"
 #include "pimko/layout/Background.h"
+#include "pimko/layout/Popup.h"
+#include "pimko/screens/JumperScreen.h"
+#include "pimko/screens/jumper/B2DContainer.h"
+#include "pimko/screens/jumper/BitmapLetter.h"
 #include "pimko/screens/HomeScreen.h"
 #include "pimko/screens/home_screen/CenteredButtons.h"
 #include "pimko/screens/home_screen/Pimko.h"
@@ -17,6 +21,7 @@
 #include "pimko/screens/home_screen/Tickler.h"
 #include "pimko/screens/home_screen/tickler/Feather.h"
 #include "platform/display/DamageDrawer.h"
+#include "platform/display/TextField.h"
 #include "platform/driver/Canvas.h"
 
 namespace {
@@ -255,6 +260,64 @@ TEST_F(HiddenScreens, LetGoOfTheirPicturesAndDrawThemAgainWhenShown) {
         EXPECT_TRUE(holds("logo_home")) << "drawn again on the way back";
         EXPECT_FALSE(holds("catcher_background")) << "the hidden catcher screen's";
         // The pictures go before the renderer that holds their textures.
+        stop();
+    }
+}
+
+TEST_F(HiddenScreens, TheClosedPopupLetsGoOfItsPanelAndShowsItAgainWithTheNextMessage) {
+    start(1280, 720, "2026-12-23T12:00:00");
+    {
+        platform::Canvas canvas(1280, 720);
+        frames(canvas, 12 * 30);
+        ctx_->symbols().setBudget(0);
+        main().navigate("catcher");
+        frames(canvas, 2 * 30);
+        ASSERT_TRUE(main().popup->visible()) << "the count before the game";
+        EXPECT_TRUE(holds("popup_panel"));
+        frames(canvas, 6 * 30);
+        ASSERT_FALSE(main().popup->visible()) << "the game runs";
+        EXPECT_FALSE(holds("popup_panel")) << "behind the running game";
+        // The exit button's question brings the panel back.
+        main().popup->show("Pytanie", nullptr);
+        frames(canvas, 2 * 30);
+        EXPECT_TRUE(holds("popup_panel")) << "drawn again for the next message";
+        stop();
+    }
+}
+
+TEST_F(HiddenScreens, JumperLettersKeepOnlyTheirOnePictureAndDrawAlikeWhenItIsMadeAgain) {
+    start(1280, 720, "2026-12-23T12:00:00");
+    {
+        platform::Canvas canvas(1280, 720), again(1280, 720);
+        frames(canvas, 12 * 30);
+        main().navigate("jumper");
+        frames(canvas, 10 * 30);
+        auto jumper = std::dynamic_pointer_cast<pimko::JumperScreen>(main().screen("jumper_screen"));
+        ASSERT_TRUE(jumper && jumper->b2d);
+        const auto& letters = jumper->b2d->letters;
+        ASSERT_EQ(letters.size(), 32u);
+        int texts = 0;
+        for (auto& l : letters)
+            for (auto& c : l->children())
+                if (auto t = std::dynamic_pointer_cast<platform::TextField>(c)) {
+                    ++texts;
+                    EXPECT_FALSE(t->rasterised()) << l->letter << ": only the letter's one picture stays";
+                }
+        EXPECT_EQ(texts, 32 * 9) << "the letter and its outline";
+        // Made again from the texts (as a lost device or a new size makes
+        // it), every letter draws as before.
+        platform::renderStage(ctx_->stage(), canvas.renderer());
+        for (auto& l : letters) l->releasePictures();
+        platform::renderStage(ctx_->stage(), again.renderer());
+        const SDL_Surface *a = canvas.surface(), *b = again.surface();
+        int differ = 0;
+        for (int y = 0; y < a->h; ++y)
+            differ += std::memcmp(static_cast<const Uint8*>(a->pixels) + y * a->pitch,
+                                  static_cast<const Uint8*>(b->pixels) + y * b->pitch, a->w * 4) != 0;
+        EXPECT_EQ(differ, 0) << "rows that differ";
+        for (auto& l : letters)
+            for (auto& c : l->children())
+                if (auto t = std::dynamic_pointer_cast<platform::TextField>(c)) EXPECT_FALSE(t->rasterised());
         stop();
     }
 }

@@ -69,6 +69,9 @@ void Popup::closingStep() {
         auto self = std::static_pointer_cast<Popup>(weak.lock());
         if (!self) return;
         self->setVisible(false);
+        // The panel is a large picture and shows again only with the next
+        // message: it waits in the symbol cache, within its budget.
+        self->releasePictures();
         self->inner->close->setVisible(true);
         self->animating = false;
         Callback done = std::move(self->slideout_callback);

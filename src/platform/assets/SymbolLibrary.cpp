@@ -188,6 +188,12 @@ std::size_t SymbolLibrary::cachedBytes() const {
     return n;
 }
 
+std::size_t SymbolLibrary::idleBytes() const {
+    std::size_t n = 0;
+    for (auto& [k, e] : cache_) n += e.kept && e.kept.use_count() == 1 ? e.bytes : 0;
+    return n;
+}
+
 std::vector<std::string> SymbolLibrary::names() const {
     std::set<std::string> out;
     std::error_code ec;

@@ -43,6 +43,8 @@ public:
     // Pictures in memory, and their bytes (those in use and those kept).
     std::size_t cachedCount() const;
     std::size_t cachedBytes() const;
+    // Bytes of those kept that nothing shows.
+    std::size_t idleBytes() const;
     void clearCache() { cache_.clear(); }
     // The largest pictures in memory: "<name>-<frame> <w>x<h>" and bytes.
     std::vector<std::pair<std::string, std::size_t>> largest(std::size_t n) const;

@@ -36,6 +36,8 @@ public:
 
     Rect localBounds() const override;
     Rect paintedBounds() const override;
+    // Holds the picture of its text (made on its next draw when not).
+    bool rasterised() const { return raster_ != nullptr; }
     void releasePictures() override {
         DisplayObject::releasePictures();
         raster_.reset();

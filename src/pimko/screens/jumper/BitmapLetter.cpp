@@ -49,6 +49,11 @@ BitmapLetter::BitmapLetter(const std::string& l, int size) : letter(l) {
     setCacheAsBitmap(true);
 }
 
+void BitmapLetter::draw(platform::Renderer& r, const platform::Matrix& m, double alpha) {
+    platform::Container::draw(r, m, alpha);
+    for (const auto& c : children()) c->releasePictures();
+}
+
 void BitmapLetter::destroy(bool hard) {
     if (collected) return;
     collected = true;

@@ -31,6 +31,9 @@ public:
     void destroy(bool hard = true);
 
     platform::Rect localBounds() const override { return {0, 0, width_, height_}; }
+    // Only ever drawn into its cached picture: the texts' own rasters are
+    // let go once that is made (a new size remakes them anyway).
+    void draw(platform::Renderer& r, const platform::Matrix& m, double alpha) override;
     void dumpExtra(nlohmann::json& j) const override;
 
 private:
