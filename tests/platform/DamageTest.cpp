@@ -298,6 +298,45 @@ TEST_F(Damage, AScaledPictureIsCutCleanly) {
     }
 }
 
+// A picture that lands on the same pixels as before, moved within a pixel,
+// scaled within one or faded within a level, redraws nothing; a pixel more
+// redraws it.
+TEST_F(Damage, WhatLandsOnTheSamePixelsRedrawsNothing) {
+    auto still = std::make_shared<Bitmap>(stripes(40, 30, false));
+    auto grown = std::make_shared<Bitmap>(stripes(40, 30, false));
+    still->setPosition(100, 150);
+    grown->setPosition(200, 150);
+    grown->setScale(1.5);
+    auto pair = std::make_shared<Container>();
+    pair->addChild(still);
+    pair->addChild(grown);
+    scene->addChild(pair);
+    drawAndCompare("added");
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        bool redraws;
+    } cases[] = {
+        {"moved a third of a pixel", [&] { still->setX(100.3); }, false},
+        {"moved on to the next pixel", [&] { still->setX(100.6); }, true},
+        {"a scaled one moved within its pixel", [&] { grown->setY(150.4); }, false},
+        {"scaled, filling the same pixels", [&] { grown->setScale(1.501); }, false},
+        {"scaled a pixel larger", [&] { grown->setScale(1.53); }, true},
+        {"faded within a level", [&] { still->setAlpha(0.999); }, false},
+        {"faded", [&] { still->setAlpha(0.9); }, true},
+        {"their group moved within a pixel", [&] { pair->setX(0.2); }, false},
+        {"smoothed otherwise", [&] { grown->smoothing = false; grown->setY(150.2); }, true},
+    };
+    for (auto& c : cases) {
+        c.change();
+        double share = drawAndCompare(c.what);
+        if (c.redraws)
+            EXPECT_GT(share, 0) << c.what;
+        else
+            EXPECT_EQ(share, 0) << c.what;
+    }
+}
+
 // The scaled copies a renderer keeps: two of a picture at most, let go once
 // it is no longer drawn scaled, and within the budget.
 TEST(ScaledCopies, AreFewAndGoWhenNotDrawn) {

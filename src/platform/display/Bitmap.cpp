@@ -1,5 +1,6 @@
 #include "platform/display/Bitmap.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/Context.h"
@@ -73,14 +74,25 @@ bool Bitmap::paintedPieces(const Matrix& m, std::vector<Rect>& out) const {
     if (!t || !t->sparse()) return false;
     const int tw = t->pixelWidth(), th = t->pixelHeight();
     if (std::lround(rect_.w * s) != tw || std::lround(rect_.h * s) != th) return false;
-    const Rect& local = t->localRect();
-    float x = static_cast<float>(m.a * local.x + m.tx), y = static_cast<float>(m.d * local.y + m.ty);
-    float w = static_cast<float>(m.a * local.w), h = static_cast<float>(m.d * local.h);
-    if (std::abs(w - tw) > 1.0f || std::abs(h - th) > 1.0f) return false;
-    x = std::round(x + (w - tw) / 2);
-    y = std::round(y + (h - th) / 2);
-    for (const SDL_Rect& p : t->pieces()) out.push_back(Rect{x + p.x, y + p.y, static_cast<double>(p.w), static_cast<double>(p.h)});
+    SDL_FRect d = Renderer::landing(t->localRect(), m, tw, th);
+    if (d.w != tw || d.h != th) return false;
+    for (const SDL_Rect& p : t->pieces()) out.push_back(Rect{d.x + p.x, d.y + p.y, static_cast<double>(p.w), static_cast<double>(p.h)});
     return true;
+}
+
+std::optional<DisplayObject::Placement> Bitmap::placement(const Matrix& m, double alpha) const {
+    if (!m.axisAligned() || m.a <= 0 || m.d <= 0 || !Context::exists()) return std::nullopt;
+    double s = std::max(m.scaleX(), m.scaleY());
+    Texture* t = texture(s, false);
+    if (!t) return std::nullopt;
+    // Not known when the draw will make the picture anew at its size: the
+    // scale holds still since the last draw.
+    bool offSize = std::lround(rect_.w * s) != t->pixelWidth() || std::lround(rect_.h * s) != t->pixelHeight();
+    double before = drawnFrame_ == Context::current().scheduler().frameCount() ? prevScale_ : drawnScale_;
+    if (!fixed_ && offSize && s == before) return std::nullopt;
+    SDL_FRect d = Renderer::landing(t->localRect(), m, t->pixelWidth(), t->pixelHeight());
+    return Placement{t->serial(), static_cast<int>(d.x), static_cast<int>(d.y), static_cast<int>(d.w),
+                     static_cast<int>(d.h), static_cast<int>(std::lround(std::clamp(alpha, 0.0, 1.0) * 255)), smoothing};
 }
 
 void Bitmap::releasePictures() {

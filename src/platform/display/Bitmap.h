@@ -28,6 +28,7 @@ public:
     Rect localBounds() const override;
     bool paintedPieces(const Matrix& m, std::vector<Rect>& out) const override;
     bool cutsCleanly(const Matrix& m) const override;
+    std::optional<Placement> placement(const Matrix& m, double alpha) const override;
     void releasePictures() override;
     bool hitLocal(double lx, double ly, bool shape) const override;
     void draw(Renderer& r, const Matrix& m, double alpha) override;

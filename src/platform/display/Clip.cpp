@@ -95,6 +95,9 @@ void Clip::releasePictures() {
 }
 
 bool Clip::cutsCleanly(const Matrix& m) const { return !art_ || art_->cutsCleanly(m); }
+std::optional<DisplayObject::Placement> Clip::placement(const Matrix& m, double alpha) const {
+    return art_ ? art_->placement(m, alpha) : std::nullopt;
+}
 bool Clip::paintedPieces(const Matrix& m, std::vector<Rect>& out) const { return art_ && art_->paintedPieces(m, out); }
 
 bool Clip::hitLocal(double lx, double ly, bool shape) const {

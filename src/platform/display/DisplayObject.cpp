@@ -241,7 +241,12 @@ void DisplayObject::collectDamage(const Matrix& m, double alpha, bool forced, st
     forced = forced || changed_;
     // Drawn as one picture: everything below shows through it.
     bool whole = mask_ || cacheAsBitmap_;
-    if (forced || repaint_ || (whole && changedBelow_)) {
+    // Moved or faded within what shows: the same pixels, nothing to redraw.
+    std::optional<Placement> place;
+    if (shown && !whole && (forced || repaint_)) place = placement(m, a);
+    const bool same = !repaint_ && place && placed_ && *place == *placed_ && (!painted_.empty() || !paintedPieces_.empty());
+    if (!same && (forced || repaint_ || (whole && changedBelow_))) {
+        placed_ = place;
         // A mostly empty picture copied 1:1 paints only its pieces.
         std::vector<Rect> pieces;
         Rect now;
@@ -292,6 +297,7 @@ void DisplayObject::forgetPainted(std::vector<Rect>& out) {
         out.push_back(painted_);
     painted_ = {};
     paintedPieces_.clear();
+    placed_.reset();
     // Added again, it is painted afresh wherever it lands.
     changed_ = true;
     if (auto* c = dynamic_cast<Container*>(this))

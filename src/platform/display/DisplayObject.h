@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -136,6 +137,18 @@ public:
     // that part of it drawn whole. A scaled copy is not: the software
     // renderer samples a clipped one from a rounded part of the picture.
     virtual bool cutsCleanly(const Matrix&) const { return true; }
+    // Where a picture lands and how: drawn twice alike, it paints the same
+    // pixels, so a move within a pixel, or a scale that fills the same
+    // pixels, redraws nothing.
+    struct Placement {
+        std::uint64_t picture = 0;
+        int x = 0, y = 0, w = 0, h = 0, alpha = 0;
+        bool smooth = false;
+        bool operator==(const Placement&) const = default;
+    };
+    // How it will land when drawn through m at alpha, when that is known
+    // before drawing; none for what is drawn otherwise.
+    virtual std::optional<Placement> placement(const Matrix&, double) const { return std::nullopt; }
     // The painted rectangles of the shown objects that must not be cut.
     void collectUncut(std::vector<Rect>& out) const;
 
@@ -193,6 +206,7 @@ private:
     // Changed since the last damage collection: itself, or something below.
     bool changed_ = true, changedBelow_ = true, repaint_ = true;
     bool uncut_ = false;  // drawn by a scaled copy
+    std::optional<Placement> placed_;  // at the last collection that marked it
     // Of an object with a mask: its outline drawn again since the last
     // collection, and the outline as it was then.
     bool maskRedrawn_ = false;

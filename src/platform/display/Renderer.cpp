@@ -174,6 +174,21 @@ SDL_Texture* Renderer::scaledCopy(const Texture& info, SDL_Texture* t, int w, in
     return k;
 }
 
+SDL_FRect Renderer::landing(const Rect& local, const Matrix& m, int tw, int th) {
+    SDL_FRect dst{static_cast<float>(m.a * local.x + m.tx), static_cast<float>(m.d * local.y + m.ty),
+                  static_cast<float>(m.a * local.w), static_cast<float>(m.d * local.h)};
+    // Art is rasterised at the scale it is shown: when the texture is within
+    // a pixel of the target, copy it 1:1 on whole pixels. That keeps it
+    // sharp, and the software renderer then blits unscaled.
+    if (std::abs(dst.w - tw) <= 1.0f && std::abs(dst.h - th) <= 1.0f) {
+        dst.x = std::round(dst.x + (dst.w - tw) / 2);
+        dst.y = std::round(dst.y + (dst.h - th) / 2);
+        dst.w = static_cast<float>(tw);
+        dst.h = static_cast<float>(th);
+    }
+    return dst;
+}
+
 void Renderer::setScaleMode(SDL_Texture* t, bool smoothing) {
     bool linear = smoothing || quality_ != "low";
     SDL_SetTextureScaleMode(t, linear ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
@@ -199,18 +214,10 @@ void Renderer::drawTexture(SDL_Texture* t, const Rect& local, const Matrix& m, d
     setScaleMode(t, smoothing);
     ++drawCalls_;
     if (m.b == 0 && m.c == 0 && m.a > 0 && m.d > 0) {
-        SDL_FRect dst{static_cast<float>(m.a * local.x + m.tx), static_cast<float>(m.d * local.y + m.ty),
-                      static_cast<float>(m.a * local.w), static_cast<float>(m.d * local.h)};
-        // Art is rasterised at the scale it is shown: when the texture is
-        // within a pixel of the target, copy it 1:1 on whole pixels. That
-        // keeps it sharp, and the software renderer then blits unscaled.
         int tw = 0, th = 0;
         SDL_QueryTexture(t, nullptr, nullptr, &tw, &th);
-        if (std::abs(dst.w - tw) <= 1.0f && std::abs(dst.h - th) <= 1.0f) {
-            dst.x = std::round(dst.x + (dst.w - tw) / 2);
-            dst.y = std::round(dst.y + (dst.h - th) / 2);
-            dst.w = static_cast<float>(tw);
-            dst.h = static_cast<float>(th);
+        SDL_FRect dst = landing(local, m, tw, th);
+        if (dst.w == tw && dst.h == th) {
             if (info && info->sparse() && info->pixelWidth() == tw && info->pixelHeight() == th) {
                 for (const SDL_Rect& p : info->pieces()) {
                     SDL_FRect d{dst.x + p.x, dst.y + p.y, static_cast<float>(p.w), static_cast<float>(p.h)};

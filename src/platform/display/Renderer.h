@@ -53,6 +53,11 @@ public:
     // blending and, copied 1:1, a sparse one only where it has ink.
     void drawTexture(SDL_Texture* t, const Rect& local, const Matrix& m, double alpha, bool smoothing,
                      const Texture* info = nullptr);
+    // Where a picture of tw x th pixels covering `local` lands through an
+    // axis-aligned m with positive scales: on whole pixels, 1:1 when within
+    // a pixel of its size. The software renderer fills the whole pixels of
+    // the rectangle cut towards zero.
+    static SDL_FRect landing(const Rect& local, const Matrix& m, int tw, int th);
     // Draws the part of a texture under a polygon (in the texture owner's
     // local coordinates, a fan from its first point): the textured mask.
     void drawTextureThroughPolygon(SDL_Texture* t, const Rect& local, const Matrix& m,
