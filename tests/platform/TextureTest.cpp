@@ -142,6 +142,7 @@ TEST(TexturePixels, DroppedPixelsKeepHitTestsAndTheDrawing) {
             r.setDropsPixels(true);
             ASSERT_NE(r.textureOf(*t), nullptr) << c.what;
             EXPECT_EQ(t->surface(), nullptr) << c.what << ": the CPU copy is gone";
+            EXPECT_EQ(t->heldBytes(), 0u) << c.what << ": opacity is read from the renderer's own copy";
             EXPECT_EQ(t->pixelWidth(), 640);
             EXPECT_EQ(t->pixelHeight(), 400);
             for (int y = 0; y < 400; y += 7)

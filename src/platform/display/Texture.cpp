@@ -22,8 +22,8 @@ Texture::Texture(SDL_Surface* surface, Rect localRect) : surface_(surface), loca
 
 void Texture::dropPixels() {
     if (!surface_ || !tex_.valid() || surface_->format->format != SDL_PIXELFORMAT_ARGB8888 || SDL_MUSTLOCK(surface_)) return;
-    if (!opaque_) alpha_.resize(static_cast<std::size_t>(w_) * static_cast<std::size_t>(h_));
-    for (int y = 0; y < h_ && !opaque_; ++y) {
+    if (!opaque_ && !readable_) alpha_.resize(static_cast<std::size_t>(w_) * static_cast<std::size_t>(h_));
+    for (int y = 0; y < h_ && !opaque_ && !readable_; ++y) {
         const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(surface_->pixels) + y * surface_->pitch);
         for (int x = 0; x < w_; ++x) alpha_[static_cast<std::size_t>(y) * w_ + x] = static_cast<Uint8>(row[x] >> 24);
     }
@@ -85,8 +85,19 @@ SDL_Texture* Texture::sdlTexture(const Renderer& r) {
     if (SDL_Texture* t = tex_.get(r)) return t;
     if (!surface_) return nullptr;
     tex_.reset();
+    readable_ = nullptr;
     if (!r.sdl()) return nullptr;
     SDL_Texture* t = nullptr;
+    // The software renderer's texture is a surface of its own: made
+    // streaming, it can be read for hit tests once the CPU copy is dropped,
+    // so no copy of the opacity is kept beside it.
+    SDL_RendererInfo info;
+    if (!opaque_ && SDL_GetRendererInfo(r.sdl(), &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) &&
+        surface_->format->format == SDL_PIXELFORMAT_ARGB8888 && !SDL_MUSTLOCK(surface_)) {
+        t = SDL_CreateTexture(r.sdl(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w_, h_);
+        if (t && SDL_UpdateTexture(t, nullptr, surface_->pixels, surface_->pitch) != 0) SDL_DestroyTexture(t), t = nullptr;
+        readable_ = t;
+    }
     if (opaque_ && r.opaqueFormat() && r.opaqueFormat() != surface_->format->format) {
         if (SDL_Surface* c = SDL_ConvertSurfaceFormat(surface_, r.opaqueFormat(), 0)) {
             t = SDL_CreateTexture(r.sdl(), c->format->format, SDL_TEXTUREACCESS_STATIC, c->w, c->h);
@@ -101,12 +112,27 @@ SDL_Texture* Texture::sdlTexture(const Renderer& r) {
     return t;
 }
 
+std::size_t Texture::heldBytes() const {
+    std::size_t n = alpha_.capacity();
+    if (surface_) n += static_cast<std::size_t>(surface_->pitch) * static_cast<std::size_t>(surface_->h);
+    return n;
+}
+
 double Texture::alphaAt(double lx, double ly) const {
-    if ((!surface_ && alpha_.empty() && !opaque_) || local_.empty() || !local_.contains(lx, ly)) return 0;
+    if ((!surface_ && alpha_.empty() && !opaque_ && !readable_) || local_.empty() || !local_.contains(lx, ly)) return 0;
     int px = static_cast<int>((lx - local_.x) / local_.w * w_);
     int py = static_cast<int>((ly - local_.y) / local_.h * h_);
     px = std::clamp(px, 0, w_ - 1);
     py = std::clamp(py, 0, h_ - 1);
+    if (!surface_ && readable_ && !opaque_) {
+        if (!tex_.valid()) return 0;
+        void* pixels = nullptr;
+        int pitch = 0;
+        if (SDL_LockTexture(readable_, nullptr, &pixels, &pitch) != 0) return 0;
+        const Uint32 p = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(pixels) + py * pitch)[px];
+        SDL_UnlockTexture(readable_);
+        return (p >> 24) / 255.0;
+    }
     if (!surface_) return opaque_ ? 1.0 : alpha_[static_cast<std::size_t>(py) * w_ + px] / 255.0;
     const auto* row = static_cast<const Uint8*>(surface_->pixels) + py * surface_->pitch;
     Uint32 pixel = reinterpret_cast<const Uint32*>(row)[px];

@@ -39,6 +39,8 @@ public:
     void dropPixels();
     // Opacity (0..1) of the pixel under a point of the owner's coordinates.
     double alphaAt(double lx, double ly) const;
+    // Bytes held on the CPU side besides the renderer's copy.
+    std::size_t heldBytes() const;
 
     // Every pixel fully opaque: drawn at full alpha it needs no blending.
     bool opaque() const { return opaque_; }
@@ -57,6 +59,8 @@ private:
     SDL_Surface* surface_;
     int w_ = 0, h_ = 0;
     std::vector<Uint8> alpha_;  // once the pixels are dropped
+    // The software renderer's streaming texture: its pixels, read back.
+    SDL_Texture* readable_ = nullptr;
     bool opaque_ = false;
     bool sparse_ = false;
     std::vector<SDL_Rect> pieces_;
