@@ -208,6 +208,35 @@ TEST_F(MixerSound, StopSilencesAtOnceWithoutCompletion) {
     EXPECT_TRUE(lib_->playing().empty());
 }
 
+TEST_F(MixerSound, ALongClipIsHeldOnlyWhileItPlaysAndPlaysAgainAfter) {
+    auto& app = lib_->group("app");
+    app.registerSound("bg", "loop_day");
+    app.registerSound("pop", "demo_pop");
+    ASSERT_TRUE(lib_->loadFailures().empty());
+    const std::size_t pop = lib_->heldBytes();
+    lib_->update();
+    EXPECT_LT(lib_->heldBytes(), MixerSoundLibrary::kLongClipBytes) << "the silent loop is let go";
+    EXPECT_GT(lib_->heldBytes(), 0u) << "the short clip stays";
+    EXPECT_GT(pop, lib_->heldBytes() + MixerSoundLibrary::kLongClipBytes);
+    const std::size_t shortOnes = lib_->heldBytes();
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        auto* bg = app.loop("bg", 1.0);
+        ASSERT_TRUE(bg->isPlaying());
+        lib_->update();
+        EXPECT_GT(lib_->heldBytes(), shortOnes + MixerSoundLibrary::kLongClipBytes) << "held while it plays";
+        EXPECT_GT(peakFrom(fromNow(), clipBytes_), 1000) << "audible";
+        EXPECT_TRUE(bg->isPlaying());
+        // An effect over it takes nothing from it.
+        app.sound("pop")->play(1.0);
+        lib_->update();
+        EXPECT_GT(lib_->heldBytes(), shortOnes + MixerSoundLibrary::kLongClipBytes);
+        bg->stop();
+        lib_->update();
+        EXPECT_EQ(lib_->heldBytes(), shortOnes) << "let go once stopped";
+    }
+}
+
 TEST_F(MixerSound, UnloadableClipsAreNamedAndTheirSoundsCompleteSilently) {
     const fs::path dir = fs::temp_directory_path() / ("pimko_mixer_clips_" + std::to_string(::getpid()));
     fs::create_directories(dir);

@@ -34,8 +34,8 @@ int toMixVolume(double volume) { return static_cast<int>(std::lround(volume * MI
 // channel_ >= 0. A sound with no clip or no free channel plays silently.
 class MixerSoundLibrary::MixerSound final : public Sound {
 public:
-    MixerSound(MixerSoundLibrary& lib, std::string group, std::string id, Mix_Chunk* chunk)
-        : Sound(std::move(group), std::move(id)), lib_(lib), chunk_(chunk) {}
+    MixerSound(MixerSoundLibrary& lib, std::string group, std::string id, std::string asset)
+        : Sound(std::move(group), std::move(id)), lib_(lib), asset_(std::move(asset)) {}
 
     void play(double volume) override {
         volume = clampVolume(volume);
@@ -62,13 +62,15 @@ public:
         ramp_.set(volume);
         active_ = true;
         looping_ = loop;
-        if (!chunk_) return;
+        // Found anew each time: a long clip is let go while it is silent.
+        Mix_Chunk* chunk = lib_.chunkFor(asset_);
+        if (!chunk) return;
         // Starting over keeps the channel; Mix_PlayChannel replaces what it plays.
         int ch = channel_ >= 0 ? channel_ : lib_.claimChannel(loop);
         if (ch < 0) return;
         applied_ = toMixVolume(volume);
         Mix_Volume(ch, applied_);
-        if (Mix_PlayChannel(ch, chunk_, loop ? -1 : 0) < 0) {
+        if (Mix_PlayChannel(ch, chunk, loop ? -1 : 0) < 0) {
             release();
             return;
         }
@@ -107,7 +109,7 @@ public:
             Mix_Volume(channel_, v);
         }
     }
-    void setChunk(Mix_Chunk* chunk) { chunk_ = chunk; }
+    void setAsset(std::string asset) { asset_ = std::move(asset); }
 
 private:
     void release() {
@@ -116,7 +118,7 @@ private:
     }
 
     MixerSoundLibrary& lib_;
-    Mix_Chunk* chunk_;
+    std::string asset_;
     VolumeRamp ramp_;
     bool active_ = false;
     bool looping_ = false;
@@ -130,13 +132,13 @@ public:
     MixerGroup(MixerSoundLibrary& lib, std::string name) : GroupOf(lib, std::move(name)), mixer_(lib) {}
 
     void registerSound(const std::string& id, const std::string& asset) override {
-        Mix_Chunk* chunk = mixer_.chunkFor(asset);
+        mixer_.chunkFor(asset);  // loaded now, so a clip that fails is named at once
         if (MixerSound* s = find(id)) {
             s->halt();
-            s->setChunk(chunk);
+            s->setAsset(asset);
             return;
         }
-        sounds_.push_back(std::make_unique<MixerSound>(mixer_, name_, id, chunk));
+        sounds_.push_back(std::make_unique<MixerSound>(mixer_, name_, id, asset));
     }
 
 private:
@@ -224,6 +226,29 @@ Mix_Chunk* MixerSoundLibrary::chunkFor(const std::string& asset) {
     return chunk;
 }
 
+void MixerSoundLibrary::releaseSilentLongClips() {
+    // The background loops are most of the sound in memory, and one at a
+    // time plays: the others are decoded again (a few ms) when they start.
+    for (auto it = chunks_.begin(); it != chunks_.end();) {
+        Mix_Chunk* chunk = it->second;
+        bool playing = false;
+        for (int c = 0; c < kChannels && !playing && chunk->alen > kLongClipBytes; ++c)
+            playing = Mix_Playing(c) && Mix_GetChunk(c) == chunk;
+        if (chunk->alen > kLongClipBytes && !playing) {
+            Mix_FreeChunk(chunk);
+            it = chunks_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+std::size_t MixerSoundLibrary::heldBytes() const {
+    std::size_t n = 0;
+    for (auto& [asset, chunk] : chunks_) n += chunk->alen;
+    return n;
+}
+
 int MixerSoundLibrary::claimChannel(bool loop) {
     auto firstFree = [this](int from, int to) {
         for (int c = from; c < to; ++c) {
@@ -252,6 +277,7 @@ void MixerSoundLibrary::update() {
     const std::int64_t now = scheduler().now();
     for (auto& g : groups_)
         for (auto& s : g->sounds()) s->tick(now);
+    releaseSilentLongClips();
     // Listeners may start sounds again; what they cause waits for the next update.
     auto due = std::move(due_);
     due_.clear();

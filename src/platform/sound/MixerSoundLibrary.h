@@ -36,6 +36,11 @@ public:
     // sounds stay silent: a play completes at the next update().
     std::vector<std::string> loadFailures() const;
 
+    // Decoded bytes held. A clip longer than kLongClipBytes is held only
+    // while it plays.
+    std::size_t heldBytes() const;
+    static constexpr std::size_t kLongClipBytes = 1u << 20;
+
 private:
     class MixerSound;
     class MixerGroup;
@@ -45,6 +50,7 @@ private:
     bool canDecode(const std::string& asset, const std::filesystem::path& clip) override;
     int claimChannel(bool loop);
     void settle(int channel);
+    void releaseSilentLongClips();
 
     std::vector<std::unique_ptr<MixerGroup>> groups_;
     std::map<std::string, Mix_Chunk*> chunks_;
