@@ -298,6 +298,67 @@ TEST_F(Damage, AScaledPictureIsCutCleanly) {
     }
 }
 
+// A picture that turns for good is turned once a frame into a copy that
+// clips cleanly: a dot crossing it redraws the dot's place alone, and what
+// is drawn is the picture turned, as the renderer turns it.
+TEST_F(Damage, ATurningPictureIsCutCleanlyAndTurnedRight) {
+    auto wheel = std::make_shared<Bitmap>(stripes(80, 60, false));
+    wheel->turns = true;
+    wheel->setPosition(230, 160);
+    wheel->setRotation(17);
+    scene->addChildAt(wheel, 1);
+    auto dot = box(0xffffff, 10, 10, 0.7);
+    scene->addChild(dot);
+    drawAndCompare("added");
+    for (int i = 0; i < 10; ++i) {
+        dot->setPosition(220 + i * 9.3, 150 + i * 6.1);
+        if (i % 3 == 2) wheel->setRotation(17 + 4.5 * i);
+        double share = drawAndCompare("a dot across a turning picture");
+        if (i % 3 != 2) EXPECT_LT(share, 0.01) << "frame " << i << ": the picture was redrawn whole";
+    }
+    // Against the renderer's own turning of the same picture, alone on a plain
+    // ground: the same picture within the smoothing's rounding.
+    auto alone = std::make_shared<Container>();
+    alone->addChild(box(0x000000, W, H));
+    // A smooth picture: sampled half a pixel otherwise, it hardly differs.
+    SDL_Surface* g = SDL_CreateRGBSurfaceWithFormat(0, 80, 60, 32, SDL_PIXELFORMAT_ARGB8888);
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 80; ++x)
+            reinterpret_cast<Uint32*>(static_cast<Uint8*>(g->pixels) + y * g->pitch)[x] =
+                SDL_MapRGBA(g->format, static_cast<Uint8>(x * 3), static_cast<Uint8>(y * 4), 200, 255);
+    auto gradient = std::make_shared<Texture>(g, Rect{0, 0, 80, 60});
+    wheel = std::make_shared<Bitmap>(gradient);
+    wheel->turns = true;
+    auto theirs = std::make_shared<Bitmap>(gradient);
+    for (auto& b : {wheel, theirs}) b->setPosition(150, 120), b->setRotation(33);
+    ctx->stage().removeChildren();
+    ctx->stage().addChild(alone);
+    alone->addChild(wheel);
+    ctx->scheduler().advanceFrame();
+    renderStage(ctx->stage(), kept->renderer());
+    alone->removeChild(wheel);
+    alone->addChild(theirs);
+    renderStage(ctx->stage(), whole->renderer());
+    SDL_RenderFlush(kept->renderer().sdl());
+    SDL_RenderFlush(whole->renderer().sdl());
+    long far = 0, inked = 0;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            auto at = [&](const Canvas& c) {
+                return reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(c.surface()->pixels) + y * c.surface()->pitch)[x];
+            };
+            Uint32 a = at(*kept), b = at(*whole);
+            inked += (b & 0xffffff) != 0;
+            for (int shift : {0, 8, 16})
+                if (std::abs(static_cast<int>((a >> shift) & 0xff) - static_cast<int>((b >> shift) & 0xff)) > 48) {
+                    ++far;
+                    break;
+                }
+        }
+    EXPECT_GT(inked, 3000);
+    EXPECT_LT(far, inked / 20) << "turned otherwise than the renderer turns it";
+}
+
 // A picture that lands on the same pixels as before, moved within a pixel,
 // scaled within one or faded within a level, redraws nothing; a pixel more
 // redraws it.

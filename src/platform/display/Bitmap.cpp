@@ -106,8 +106,11 @@ bool Bitmap::cutsCleanly(const Matrix& m) const {
     // Copied 1:1, or scaled through a copy of its size, the picture is made
     // whole and then clipped: a clipped copy is the same pixels. A turned one
     // is turned anew for every rectangle it is drawn in, so it is better
-    // drawn whole, once.
-    return m.axisAligned() && m.a > 0 && m.d > 0;
+    // drawn whole, once; unless it turns for good, through a kept copy.
+    if (m.axisAligned() && m.a > 0 && m.d > 0) return true;
+    if (!turns) return false;
+    double sx = std::hypot(m.a, m.b), sy = std::hypot(m.c, m.d);
+    return std::abs(m.a * m.c + m.b * m.d) < 1e-9 * (sx * sy + 1);
 }
 
 bool Bitmap::hitLocal(double lx, double ly, bool shape) const {
@@ -121,6 +124,7 @@ void Bitmap::draw(Renderer& r, const Matrix& m, double alpha) {
     double s = std::max(m.scaleX(), m.scaleY());
     Texture* t = texture(s, true);
     if (!t) return;
+    if (turns) t->keepPixels();
     r.drawTexture(*t, m, alpha, smoothing);
     // Drawn from a raster of another size at a scale that just moved: if it
     // holds still, the next frame makes the picture at its size, so draw it

@@ -19,6 +19,9 @@ public:
 
     std::string className() const override { return "Bitmap"; }
     bool smoothing = true;
+    // Drawn turned for good (a planet that spins): its pictures keep their
+    // pixels, turned on the CPU into a copy that clips cleanly.
+    bool turns = false;
 
     const std::string& symbol() const { return symbol_; }
     int frame() const { return frame_; }

@@ -72,11 +72,13 @@ struct Renderer::ScaledCopy {
     SDL_Texture* source = nullptr;
     int w = 0, h = 0, roomW = 0, roomH = 0;
     bool linear = false;
+    bool turned = false;  // a turned copy, made through m
+    Matrix m;
     RendererTexture tex;
     long used = 0;
     std::size_t bytes() const { return static_cast<std::size_t>(roomW) * roomH * 4; }
     bool of(const Texture& info, SDL_Texture* t, bool lin) const {
-        return serial == info.serial() && source == t && linear == lin;
+        return !turned && serial == info.serial() && source == t && linear == lin;
     }
 };
 
@@ -174,6 +176,141 @@ SDL_Texture* Renderer::scaledCopy(const Texture& info, SDL_Texture* t, int w, in
     return k;
 }
 
+namespace {
+// One picture turned (or skewed) through m into the w x h box at (x0, y0):
+// each pixel samples the picture where its centre falls, between its four
+// nearest pixels or at the nearest, with what lies outside transparent.
+void turnInto(const SDL_Surface* src, const Rect& local, const Matrix& m, int x0, int y0, int w, int h, bool linear,
+              Uint32* out, int pitch) {
+    const int tw = src->w, th = src->h;
+    const Matrix inv = m.inverted();
+    const double kx = tw / local.w, ky = th / local.h;
+    const auto* base = static_cast<const Uint8*>(src->pixels);
+    const int spitch = src->pitch;
+    auto texel = [&](int x, int y) -> Uint32 {
+        if (x < 0 || y < 0 || x >= tw || y >= th) return 0;
+        return reinterpret_cast<const Uint32*>(base + y * spitch)[x];
+    };
+    const double du = inv.a * kx, dv = inv.b * ky;
+    for (int j = 0; j < h; ++j) {
+        Point p = inv.apply(Point{x0 + 0.5, y0 + j + 0.5});
+        const double u0 = (p.x - local.x) * kx - 0.5, v0 = (p.y - local.y) * ky - 0.5;
+        Uint32* row = reinterpret_cast<Uint32*>(reinterpret_cast<Uint8*>(out) + j * pitch);
+        for (int i = 0; i < w; ++i) {
+            // From the row's start each time: no drift along a long row.
+            const double u = u0 + i * du, v = v0 + i * dv;
+            if (u <= -1 || v <= -1 || u >= tw || v >= th) {
+                row[i] = 0;
+                continue;
+            }
+            // Above -1: truncating after a shift by one floors.
+            const int x = static_cast<int>(u + 1) - 1, y = static_cast<int>(v + 1) - 1;
+            if (!linear) {
+                row[i] = texel(u - x < 0.5 ? x : x + 1, v - y < 0.5 ? y : y + 1);
+                continue;
+            }
+            const int fx = static_cast<int>((u - x) * 256), fy = static_cast<int>((v - y) * 256);
+            Uint32 q0, q1, q2, q3;
+            if (x >= 0 && y >= 0 && x + 1 < tw && y + 1 < th) {
+                const auto* r0 = reinterpret_cast<const Uint32*>(base + y * spitch) + x;
+                const auto* r1 = reinterpret_cast<const Uint32*>(base + (y + 1) * spitch) + x;
+                q0 = r0[0], q1 = r0[1], q2 = r1[0], q3 = r1[1];
+            } else {
+                q0 = texel(x, y), q1 = texel(x + 1, y), q2 = texel(x, y + 1), q3 = texel(x + 1, y + 1);
+            }
+            const Uint32 w0 = (256 - fx) * (256 - fy), w1 = fx * (256 - fy), w2 = (256 - fx) * fy, w3 = fx * fy;
+            const Uint32 a0 = q0 >> 24, a1 = q1 >> 24, a2 = q2 >> 24, a3 = q3 >> 24;
+            if ((a0 | a1 | a2 | a3) == 0) {
+                row[i] = 0;
+                continue;
+            }
+            auto channel = [&](int shift, Uint32 k0, Uint32 k1, Uint32 k2, Uint32 k3) {
+                return k0 * ((q0 >> shift) & 0xff) + k1 * ((q1 >> shift) & 0xff) + k2 * ((q2 >> shift) & 0xff) +
+                       k3 * ((q3 >> shift) & 0xff);
+            };
+            if ((a0 & a1 & a2 & a3) == 0xff) {
+                // All four opaque: plain weights, 65536 in all.
+                row[i] = 0xff000000u | ((channel(16, w0, w1, w2, w3) + 32768) >> 16) << 16 |
+                         ((channel(8, w0, w1, w2, w3) + 32768) >> 16) << 8 | ((channel(0, w0, w1, w2, w3) + 32768) >> 16);
+                continue;
+            }
+            // Weighted by their alpha: a transparent neighbour lends no colour.
+            const Uint32 k0 = (w0 >> 8) * a0, k1 = (w1 >> 8) * a1, k2 = (w2 >> 8) * a2, k3 = (w3 >> 8) * a3;
+            const Uint32 sum = k0 + k1 + k2 + k3;  // alpha times 256
+            const Uint32 alpha = (sum + 128) >> 8;
+            if (alpha == 0) {
+                row[i] = 0;
+                continue;
+            }
+            // One division for the three: colour = channel / sum, rounded.
+            const std::uint64_t recip = ((std::uint64_t{1} << 32) + sum - 1) / sum;
+            auto mean = [&](int shift) {
+                return static_cast<Uint32>(std::min<std::uint64_t>(
+                    255, ((channel(shift, k0, k1, k2, k3) + sum / 2) * recip) >> 32));
+            };
+            row[i] = alpha << 24 | mean(16) << 16 | mean(8) << 8 | mean(0);
+        }
+    }
+}
+}  // namespace
+
+bool Renderer::drawTurned(const Texture& info, const Matrix& m, Uint8 alpha, bool linear) {
+    const SDL_Surface* src = info.surface();
+    if (!src || src->format->format != SDL_PIXELFORMAT_ARGB8888 || SDL_MUSTLOCK(src) || m.det() == 0) return false;
+    const Rect& local = info.localRect();
+    double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+    for (Point c : {Point{local.x, local.y}, Point{local.right(), local.y}, Point{local.x, local.bottom()},
+                    Point{local.right(), local.bottom()}}) {
+        Point d = m.apply(c);
+        x0 = std::min(x0, d.x), y0 = std::min(y0, d.y), x1 = std::max(x1, d.x), y1 = std::max(y1, d.y);
+    }
+    if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1)) return false;
+    const SDL_Rect box{static_cast<int>(std::floor(x0)), static_cast<int>(std::floor(y0)),
+                       static_cast<int>(std::ceil(x1) - std::floor(x0)), static_cast<int>(std::ceil(y1) - std::floor(y0))};
+    if (box.w <= 0 || box.h <= 0) return true;
+    if (box.w > 16384 || box.h > 16384) return false;
+    // Turned this way already (another rectangle of this frame, or a
+    // picture holding still): drawn from that copy.
+    ScaledCopy* copy = nullptr;
+    for (auto& c : scaled_)
+        if (c->turned && c->serial == info.serial() && c->linear == linear && c->tex.valid()) copy = c.get();
+    const bool same = copy && copy->m.a == m.a && copy->m.b == m.b && copy->m.c == m.c && copy->m.d == m.d &&
+                      copy->m.tx == m.tx && copy->m.ty == m.ty && copy->w == box.w && copy->h == box.h;
+    if (!same) {
+        if (!copy || copy->roomW < box.w || copy->roomH < box.h) {
+            if (copy) {
+                scaledBytes_ -= copy->bytes();
+                std::erase_if(scaled_, [&](const auto& c) { return c.get() == copy; });
+            }
+            auto fresh = std::make_unique<ScaledCopy>();
+            fresh->serial = info.serial(), fresh->linear = linear, fresh->turned = true;
+            fresh->roomW = box.w + box.w / 8 + 1, fresh->roomH = box.h + box.h / 8 + 1;
+            SDL_Texture* k = SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, fresh->roomW,
+                                               fresh->roomH);
+            if (!k) return false;
+            fresh->tex.set(*this, k);
+            scaledBytes_ += fresh->bytes();
+            copy = fresh.get();
+            scaled_.push_back(std::move(fresh));
+        }
+        void* pixels = nullptr;
+        int pitch = 0;
+        const SDL_Rect into{0, 0, box.w, box.h};
+        SDL_Texture* k = copy->tex.get(*this);
+        if (!k || SDL_LockTexture(k, &into, &pixels, &pitch) != 0) return false;
+        turnInto(src, local, m, box.x, box.y, box.w, box.h, linear, static_cast<Uint32*>(pixels), pitch);
+        SDL_UnlockTexture(k);
+        copy->m = m, copy->w = box.w, copy->h = box.h;
+    }
+    copy->used = frame_;
+    SDL_Texture* k = copy->tex.get(*this);
+    SDL_SetTextureBlendMode(k, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureAlphaMod(k, alpha);
+    const SDL_Rect from{0, 0, box.w, box.h};
+    SDL_RenderCopy(r_, k, &from, &box);
+    return true;
+}
+
 SDL_FRect Renderer::landing(const Rect& local, const Matrix& m, int tw, int th) {
     SDL_FRect dst{static_cast<float>(m.a * local.x + m.tx), static_cast<float>(m.d * local.y + m.ty),
                   static_cast<float>(m.a * local.w), static_cast<float>(m.d * local.h)};
@@ -243,6 +380,7 @@ void Renderer::drawTexture(SDL_Texture* t, const Rect& local, const Matrix& m, d
         return;
     }
     double sx = std::hypot(m.a, m.b), sy = std::hypot(m.c, m.d);
+    if (software_ && info && info->keepsPixels() && drawTurned(*info, m, a, smoothing || quality_ != "low")) return;
     if (std::abs(m.a * m.c + m.b * m.d) < 1e-9 * (sx * sy + 1)) {
         // Rotation and scale, possibly mirrored: SDL rotates about the centre.
         Point centre = m.apply(Point{local.x + local.w / 2, local.y + local.h / 2});

@@ -101,6 +101,7 @@ private:
     struct ScaledCopy;
     void setScaleMode(SDL_Texture* t, bool smoothing);
     SDL_Texture* scaledCopy(const Texture& info, SDL_Texture* t, int w, int h, bool linear);
+    bool drawTurned(const Texture& info, const Matrix& m, Uint8 alpha, bool linear);
     SDL_Renderer* r_;
     std::shared_ptr<RendererLife> life_;
     std::string quality_ = "low";

@@ -21,7 +21,7 @@ Texture::Texture(SDL_Surface* surface, Rect localRect) : surface_(surface), loca
 }
 
 void Texture::dropPixels() {
-    if (!surface_ || !tex_.valid() || surface_->format->format != SDL_PIXELFORMAT_ARGB8888 || SDL_MUSTLOCK(surface_)) return;
+    if (keepPixels_ || !surface_ || !tex_.valid() || surface_->format->format != SDL_PIXELFORMAT_ARGB8888 || SDL_MUSTLOCK(surface_)) return;
     if (!opaque_ && !readable_) alpha_.resize(static_cast<std::size_t>(w_) * static_cast<std::size_t>(h_));
     for (int y = 0; y < h_ && !opaque_ && !readable_; ++y) {
         const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(surface_->pixels) + y * surface_->pitch);

@@ -37,6 +37,9 @@ public:
     // Frees the CPU copy of the pixels, keeping their opacity for hit tests:
     // for a renderer that never loses its textures and is the only one.
     void dropPixels();
+    // Its pixels stay: it is turned on the CPU, from them.
+    void keepPixels() { keepPixels_ = true; }
+    bool keepsPixels() const { return keepPixels_ && surface_; }
     // Opacity (0..1) of the pixel under a point of the owner's coordinates.
     double alphaAt(double lx, double ly) const;
     // Bytes held on the CPU side besides the renderer's copy.
@@ -67,6 +70,7 @@ private:
     Rect local_;
     RendererTexture tex_;
     std::uint64_t serial_;
+    bool keepPixels_ = false;
 };
 
 }  // namespace platform

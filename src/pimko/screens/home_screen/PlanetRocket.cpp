@@ -80,6 +80,9 @@ PlanetRocket::PlanetRocket() {
         flv = static_cast<PlanetClip*>(planet.get())->flv;
         vid->smoothing = true;
         flv->smoothing = true;
+        // They turn all the time, the planet round and the rocket to and fro.
+        vid->turns = true;
+        flv->turns = true;
         end();
     });
 }
