@@ -108,9 +108,7 @@ bool Bitmap::cutsCleanly(const Matrix& m) const {
     // is turned anew for every rectangle it is drawn in, so it is better
     // drawn whole, once; unless it turns for good, through a kept copy.
     if (m.axisAligned() && m.a > 0 && m.d > 0) return true;
-    if (!turns) return false;
-    double sx = std::hypot(m.a, m.b), sy = std::hypot(m.c, m.d);
-    return std::abs(m.a * m.c + m.b * m.d) < 1e-9 * (sx * sy + 1);
+    return turns && m.orthogonal();
 }
 
 bool Bitmap::hitLocal(double lx, double ly, bool shape) const {

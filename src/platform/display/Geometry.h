@@ -58,6 +58,8 @@ struct Matrix {
     double scaleX() const { return std::hypot(a, b); }
     double scaleY() const { return std::hypot(c, d); }
     bool axisAligned() const { return b == 0 && c == 0; }
+    // Turned and scaled, maybe mirrored, but not skewed: the axes stay square.
+    bool orthogonal() const { return std::abs(a * c + b * d) < 1e-9 * (std::hypot(a, b) * std::hypot(c, d) + 1); }
 };
 
 }  // namespace platform

@@ -381,7 +381,7 @@ void Renderer::drawTexture(SDL_Texture* t, const Rect& local, const Matrix& m, d
     }
     double sx = std::hypot(m.a, m.b), sy = std::hypot(m.c, m.d);
     if (software_ && info && info->keepsPixels() && drawTurned(*info, m, a, smoothing || quality_ != "low")) return;
-    if (std::abs(m.a * m.c + m.b * m.d) < 1e-9 * (sx * sy + 1)) {
+    if (m.orthogonal()) {
         // Rotation and scale, possibly mirrored: SDL rotates about the centre.
         Point centre = m.apply(Point{local.x + local.w / 2, local.y + local.h / 2});
         double w = local.w * sx, h = local.h * sy;
