@@ -3,10 +3,13 @@
 // drawn whole; and a change must redraw only a part of it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
+#include <tuple>
 
 #include "platform/Context.h"
 #include "platform/display/Bitmap.h"
@@ -357,6 +360,70 @@ TEST_F(Damage, ATurningPictureIsCutCleanlyAndTurnedRight) {
         }
     EXPECT_GT(inked, 3000);
     EXPECT_LT(far, inked / 20) << "turned otherwise than the renderer turns it";
+}
+
+// A disc that turns about its middle redraws the box of its disc alone, not
+// that of its turned square, and each pixel is the picture sampled between
+// its four nearest pixels, weighted by their alpha, at that pixel's middle.
+TEST_F(Damage, ATurningDiscRedrawsItsDiscAloneAndIsSampledRight) {
+    constexpr int N = 101;
+    constexpr double R = 40;
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, N, N, 32, SDL_PIXELFORMAT_ARGB8888);
+    for (int y = 0; y < N; ++y)
+        for (int x = 0; x < N; ++x) {
+            // A soft rim and colours that change from pixel to pixel.
+            double d = std::hypot(x + 0.5 - N / 2.0, y + 0.5 - N / 2.0);
+            auto a = static_cast<Uint8>(std::clamp((R - d) * 128, 0.0, 255.0));
+            reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + y * s->pitch)[x] =
+                SDL_MapRGBA(s->format, static_cast<Uint8>(x * 41 + y * 7), static_cast<Uint8>(y * 29), ((x / 4 + y / 3) % 2) * 250, a);
+        }
+    auto disc = std::make_shared<Texture>(s, Rect{-N / 2.0, -N / 2.0, N, N});
+    auto wheel = std::make_shared<Bitmap>(disc);
+    wheel->turns = true;
+    wheel->setPosition(200, 150);
+    // Alone on the plain ground.
+    for (const DisplayObjectPtr& o : std::initializer_list<DisplayObjectPtr>{group, text, frame}) scene->removeChild(o);
+    scene->addChild(wheel);
+    drawAndCompare("added");
+    auto texel = [&](int x, int y) -> Uint32 {
+        if (x < 0 || y < 0 || x >= N || y >= N) return 0;
+        return reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch)[x];
+    };
+    for (double angle : {5.0, 30.0, 45.0, 61.7, 89.0, 135.0, 200.25, 271.5}) {
+        wheel->setRotation(angle);
+        drawAndCompare("turned");
+        // The disc's 81 pixels, a texel of smoothing and the damage's margins.
+        EXPECT_LE(drawer.lastArea(), 96 * 96) << angle << " degrees: more than the disc redrawn";
+        const Matrix inv = Matrix::fromProps(200, 150, 1, 1, angle).inverted();
+        int wrong = 0;
+        for (int y = 100; y < 200; ++y)
+            for (int x = 150; x < 250; ++x) {
+                Point p = inv.apply(Point{x + 0.5, y + 0.5});
+                double u = p.x + N / 2.0 - 0.5, v = p.y + N / 2.0 - 0.5;
+                int x0 = static_cast<int>(std::floor(u)), y0 = static_cast<int>(std::floor(v));
+                double fx = u - x0, fy = v - y0, alpha = 0, colour[3] = {0, 0, 0};
+                for (auto [dx, dy, w] : {std::tuple{0, 0, (1 - fx) * (1 - fy)}, {1, 0, fx * (1 - fy)}, {0, 1, (1 - fx) * fy}, {1, 1, fx * fy}}) {
+                    Uint32 q = texel(x0 + dx, y0 + dy);
+                    double k = w * (q >> 24);
+                    alpha += k;
+                    for (int c = 0; c < 3; ++c) colour[c] += k * ((q >> (16 - 8 * c)) & 0xff);
+                }
+                const Uint32 got = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(kept->surface()->pixels) +
+                                                                   y * kept->surface()->pitch)[x];
+                const int ground[3] = {0x33, 0x66, 0xaa};
+                for (int c = 0; c < 3; ++c) {
+                    double want = alpha > 0 ? colour[c] / 255 + ground[c] * (1 - alpha / 255) : ground[c];
+                    double e = std::abs(static_cast<int>((got >> (16 - 8 * c)) & 0xff) - want);
+                    // Within the rounding of weights to 1/256 (on a picture whose
+                    // neighbours differ by up to 255), and of the blend.
+                    if (e > (alpha > 254.99 ? 3.5 : 5)) {
+                        ++wrong;
+                        break;
+                    }
+                }
+            }
+        EXPECT_EQ(wrong, 0) << angle << " degrees: pixels sampled otherwise";
+    }
 }
 
 // A picture that lands on the same pixels as before, moved within a pixel,

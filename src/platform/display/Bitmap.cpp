@@ -80,6 +80,12 @@ bool Bitmap::paintedPieces(const Matrix& m, std::vector<Rect>& out) const {
     return true;
 }
 
+Rect Bitmap::paintedCover(const Matrix& m) const {
+    // The raster the draw will take: its ink, through m, is where it paints.
+    Texture* t = texture(std::max(m.scaleX(), m.scaleY()), false);
+    return t ? t->inkedCover(m) : m.apply(rect_);
+}
+
 std::optional<DisplayObject::Placement> Bitmap::placement(const Matrix& m, double alpha) const {
     if (!m.axisAligned() || m.a <= 0 || m.d <= 0 || !Context::exists()) return std::nullopt;
     double s = std::max(m.scaleX(), m.scaleY());

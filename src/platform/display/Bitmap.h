@@ -30,6 +30,7 @@ public:
 
     Rect localBounds() const override;
     bool paintedPieces(const Matrix& m, std::vector<Rect>& out) const override;
+    Rect paintedCover(const Matrix& m) const override;
     bool cutsCleanly(const Matrix& m) const override;
     std::optional<Placement> placement(const Matrix& m, double alpha) const override;
     void releasePictures() override;

@@ -253,7 +253,7 @@ void DisplayObject::collectDamage(const Matrix& m, double alpha, bool forced, st
         if (shown && !whole && paintedPieces(m, pieces)) {
             for (Rect& p : pieces) now = now.united(p = pixelCover(p));
         } else if (shown) {
-            now = pixelCover(m.apply(whole ? localBounds() : paintedBounds()));
+            now = pixelCover(whole ? m.apply(localBounds()) : paintedCover(m));
         }
         if (!paintedPieces_.empty())
             out.insert(out.end(), paintedPieces_.begin(), paintedPieces_.end());

@@ -129,6 +129,9 @@ public:
     const Rect& painted() const { return painted_; }
     // What this object itself paints, in its own coordinates.
     virtual Rect paintedBounds() const { return localBounds(); }
+    // The stage box it paints when drawn through m: its painted bounds
+    // through m, or less where it knows its ink.
+    virtual Rect paintedCover(const Matrix& m) const { return m.apply(paintedBounds()); }
     // Stage rectangles that hold all it paints when drawn through m, where
     // that is much less than its bounds (a mostly empty picture); false when
     // its bounds are what it paints.

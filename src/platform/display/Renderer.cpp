@@ -177,64 +177,105 @@ SDL_Texture* Renderer::scaledCopy(const Texture& info, SDL_Texture* t, int w, in
 }
 
 namespace {
+// A pixel's four channels spread into 16-bit lanes (B, R, G, A from the
+// bottom), so that one multiply weighs all four.
+inline std::uint64_t spread(Uint32 q) {
+    return static_cast<std::uint64_t>(q & 0x00ff00ffu) | static_cast<std::uint64_t>(q & 0xff00ff00u) << 24;
+}
+
 // One picture turned (or skewed) through m into the w x h box at (x0, y0):
 // each pixel samples the picture where its centre falls, between its four
-// nearest pixels or at the nearest, with what lies outside transparent.
-void turnInto(const SDL_Surface* src, const Rect& local, const Matrix& m, int x0, int y0, int w, int h, bool linear,
-              Uint32* out, int pitch) {
+// nearest pixels or at the nearest, with what lies outside its ink (`ink`,
+// in its pixels) transparent.
+void turnInto(const SDL_Surface* src, const SDL_Rect& ink, const Rect& local, const Matrix& m, int x0, int y0, int w,
+              int h, bool linear, Uint32* out, int pitch) {
     const int tw = src->w, th = src->h;
     const Matrix inv = m.inverted();
     const double kx = tw / local.w, ky = th / local.h;
     const auto* base = static_cast<const Uint8*>(src->pixels);
     const int spitch = src->pitch;
+    const int ix0 = std::max(0, ink.x), iy0 = std::max(0, ink.y);
+    const int ix1 = std::min(tw, ink.x + ink.w), iy1 = std::min(th, ink.y + ink.h);
     auto texel = [&](int x, int y) -> Uint32 {
-        if (x < 0 || y < 0 || x >= tw || y >= th) return 0;
+        if (x < ix0 || y < iy0 || x >= ix1 || y >= iy1) return 0;
         return reinterpret_cast<const Uint32*>(base + y * spitch)[x];
     };
     const double du = inv.a * kx, dv = inv.b * ky;
+    // Sample positions in 16.16 fixed point; the nearest one is the smooth
+    // one half a texel on.
+    constexpr double kOne = 65536.0;
+    const auto dU = static_cast<std::int32_t>(std::lround(du * kOne)), dV = static_cast<std::int32_t>(std::lround(dv * kOne));
+    const double half = linear ? 0 : 0.5;
+    // A sample reaches ink when its top left neighbour is within a texel of
+    // it: u in [ix0 - 1, ix1), v in [iy0 - 1, iy1).
+    const double ulo = ix0 - 1, uhi = ix1, vlo = iy0 - 1, vhi = iy1;
     for (int j = 0; j < h; ++j) {
-        Point p = inv.apply(Point{x0 + 0.5, y0 + j + 0.5});
-        const double u0 = (p.x - local.x) * kx - 0.5, v0 = (p.y - local.y) * ky - 0.5;
         Uint32* row = reinterpret_cast<Uint32*>(reinterpret_cast<Uint8*>(out) + j * pitch);
-        for (int i = 0; i < w; ++i) {
-            // From the row's start each time: no drift along a long row.
-            const double u = u0 + i * du, v = v0 + i * dv;
-            if (u <= -1 || v <= -1 || u >= tw || v >= th) {
+        if (ix1 <= ix0 || iy1 <= iy0) {
+            std::fill(row, row + w, 0u);
+            continue;
+        }
+        // From the row's start each time: no drift from row to row.
+        Point p = inv.apply(Point{x0 + 0.5, y0 + j + 0.5});
+        const double u0 = (p.x - local.x) * kx - 0.5 + half, v0 = (p.y - local.y) * ky - 0.5 + half;
+        // The run of the row whose samples may reach ink, a pixel wider on
+        // each side for rounding; the pixels in it check for themselves.
+        double first = 0, last = w;
+        auto within = [&](double s0, double ds, double lo, double hi) {
+            if (ds == 0) {
+                if (s0 < lo || s0 >= hi) first = w, last = 0;
+                return;
+            }
+            double a = (lo - s0) / ds, b = (hi - s0) / ds;
+            if (a > b) std::swap(a, b);
+            first = std::max(first, a), last = std::min(last, b);
+        };
+        within(u0, du, ulo, uhi);
+        within(v0, dv, vlo, vhi);
+        const int is = first >= last ? w : std::clamp(static_cast<int>(std::floor(first)) - 1, 0, w);
+        const int ie = first >= last ? w : std::clamp(static_cast<int>(std::ceil(last)) + 1, is, w);
+        std::fill(row, row + is, 0u);
+        std::fill(row + ie, row + w, 0u);
+        if (is >= ie) continue;
+        auto U = static_cast<std::int32_t>(std::lround((u0 + is * du) * kOne));
+        auto V = static_cast<std::int32_t>(std::lround((v0 + is * dv) * kOne));
+        for (int i = is; i < ie; ++i, U += dU, V += dV) {
+            const int x = U >> 16, y = V >> 16;  // floors, below zero too
+            if (x < ix0 - 1 || y < iy0 - 1 || x >= ix1 || y >= iy1) {
                 row[i] = 0;
                 continue;
             }
-            // Above -1: truncating after a shift by one floors.
-            const int x = static_cast<int>(u + 1) - 1, y = static_cast<int>(v + 1) - 1;
             if (!linear) {
-                row[i] = texel(u - x < 0.5 ? x : x + 1, v - y < 0.5 ? y : y + 1);
+                row[i] = texel(x, y);
                 continue;
             }
-            const int fx = static_cast<int>((u - x) * 256), fy = static_cast<int>((v - y) * 256);
+            const Uint32 fx = (U >> 8) & 0xff, fy = (V >> 8) & 0xff;
             Uint32 q0, q1, q2, q3;
-            if (x >= 0 && y >= 0 && x + 1 < tw && y + 1 < th) {
+            if (x >= ix0 && y >= iy0 && x + 1 < ix1 && y + 1 < iy1) {
                 const auto* r0 = reinterpret_cast<const Uint32*>(base + y * spitch) + x;
                 const auto* r1 = reinterpret_cast<const Uint32*>(base + (y + 1) * spitch) + x;
                 q0 = r0[0], q1 = r0[1], q2 = r1[0], q3 = r1[1];
             } else {
                 q0 = texel(x, y), q1 = texel(x + 1, y), q2 = texel(x, y + 1), q3 = texel(x + 1, y + 1);
             }
-            const Uint32 w0 = (256 - fx) * (256 - fy), w1 = fx * (256 - fy), w2 = (256 - fx) * fy, w3 = fx * fy;
             const Uint32 a0 = q0 >> 24, a1 = q1 >> 24, a2 = q2 >> 24, a3 = q3 >> 24;
             if ((a0 | a1 | a2 | a3) == 0) {
                 row[i] = 0;
                 continue;
             }
-            auto channel = [&](int shift, Uint32 k0, Uint32 k1, Uint32 k2, Uint32 k3) {
-                return k0 * ((q0 >> shift) & 0xff) + k1 * ((q1 >> shift) & 0xff) + k2 * ((q2 >> shift) & 0xff) +
-                       k3 * ((q3 >> shift) & 0xff);
-            };
             if ((a0 & a1 & a2 & a3) == 0xff) {
-                // All four opaque: plain weights, 65536 in all.
-                row[i] = 0xff000000u | ((channel(16, w0, w1, w2, w3) + 32768) >> 16) << 16 |
-                         ((channel(8, w0, w1, w2, w3) + 32768) >> 16) << 8 | ((channel(0, w0, w1, w2, w3) + 32768) >> 16);
+                // All four opaque: weights of 256 in all, every channel at once.
+                const int f = static_cast<int>(fx), g = static_cast<int>(fy), fg = (f * g + 128) >> 8;
+                const auto k0 = static_cast<std::uint64_t>(256 - f - g + fg), k1 = static_cast<std::uint64_t>(f - fg),
+                           k2 = static_cast<std::uint64_t>(g - fg), k3 = static_cast<std::uint64_t>(fg);
+                std::uint64_t sum = spread(q0) * k0 + spread(q1) * k1 + spread(q2) * k2 + spread(q3) * k3 +
+                                    0x0080008000800080ull;
+                sum = (sum >> 8) & 0x00ff00ff00ff00ffull;
+                row[i] = static_cast<Uint32>(sum & 0x00ff00ffu) | static_cast<Uint32>((sum >> 24) & 0xff00ff00u);
                 continue;
             }
             // Weighted by their alpha: a transparent neighbour lends no colour.
+            const Uint32 w0 = (256 - fx) * (256 - fy), w1 = fx * (256 - fy), w2 = (256 - fx) * fy, w3 = fx * fy;
             const Uint32 k0 = (w0 >> 8) * a0, k1 = (w1 >> 8) * a1, k2 = (w2 >> 8) * a2, k3 = (w3 >> 8) * a3;
             const Uint32 sum = k0 + k1 + k2 + k3;  // alpha times 256
             const Uint32 alpha = (sum + 128) >> 8;
@@ -242,11 +283,14 @@ void turnInto(const SDL_Surface* src, const Rect& local, const Matrix& m, int x0
                 row[i] = 0;
                 continue;
             }
+            auto channel = [&](int shift) {
+                return k0 * ((q0 >> shift) & 0xff) + k1 * ((q1 >> shift) & 0xff) + k2 * ((q2 >> shift) & 0xff) +
+                       k3 * ((q3 >> shift) & 0xff);
+            };
             // One division for the three: colour = channel / sum, rounded.
             const std::uint64_t recip = ((std::uint64_t{1} << 32) + sum - 1) / sum;
             auto mean = [&](int shift) {
-                return static_cast<Uint32>(std::min<std::uint64_t>(
-                    255, ((channel(shift, k0, k1, k2, k3) + sum / 2) * recip) >> 32));
+                return static_cast<Uint32>(std::min<std::uint64_t>(255, ((channel(shift) + sum / 2) * recip) >> 32));
             };
             row[i] = alpha << 24 | mean(16) << 16 | mean(8) << 8 | mean(0);
         }
@@ -258,15 +302,14 @@ bool Renderer::drawTurned(const Texture& info, const Matrix& m, Uint8 alpha, boo
     const SDL_Surface* src = info.surface();
     if (!src || src->format->format != SDL_PIXELFORMAT_ARGB8888 || SDL_MUSTLOCK(src) || m.det() == 0) return false;
     const Rect& local = info.localRect();
-    double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
-    for (Point c : {Point{local.x, local.y}, Point{local.right(), local.y}, Point{local.x, local.bottom()},
-                    Point{local.right(), local.bottom()}}) {
-        Point d = m.apply(c);
-        x0 = std::min(x0, d.x), y0 = std::min(y0, d.y), x1 = std::max(x1, d.x), y1 = std::max(y1, d.y);
-    }
-    if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1)) return false;
-    const SDL_Rect box{static_cast<int>(std::floor(x0)), static_cast<int>(std::floor(y0)),
-                       static_cast<int>(std::ceil(x1) - std::floor(x0)), static_cast<int>(std::ceil(y1) - std::floor(y0))};
+    // Only as far as the ink reaches: a disc turns within its own box.
+    const Rect cover = info.inkedCover(m);
+    if (cover.empty()) return true;
+    if (!std::isfinite(cover.x) || !std::isfinite(cover.y) || !std::isfinite(cover.w) || !std::isfinite(cover.h))
+        return false;
+    const SDL_Rect box{static_cast<int>(std::floor(cover.x)), static_cast<int>(std::floor(cover.y)),
+                       static_cast<int>(std::ceil(cover.right()) - std::floor(cover.x)),
+                       static_cast<int>(std::ceil(cover.bottom()) - std::floor(cover.y))};
     if (box.w <= 0 || box.h <= 0) return true;
     if (box.w > 16384 || box.h > 16384) return false;
     // Turned this way already (another rectangle of this frame, or a
@@ -298,7 +341,7 @@ bool Renderer::drawTurned(const Texture& info, const Matrix& m, Uint8 alpha, boo
         const SDL_Rect into{0, 0, box.w, box.h};
         SDL_Texture* k = copy->tex.get(*this);
         if (!k || SDL_LockTexture(k, &into, &pixels, &pitch) != 0) return false;
-        turnInto(src, local, m, box.x, box.y, box.w, box.h, linear, static_cast<Uint32*>(pixels), pitch);
+        turnInto(src, info.inkBox(), local, m, box.x, box.y, box.w, box.h, linear, static_cast<Uint32*>(pixels), pitch);
         SDL_UnlockTexture(k);
         copy->m = m, copy->w = box.w, copy->h = box.h;
     }

@@ -1,6 +1,7 @@
 #include "platform/display/Texture.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace platform {
 
@@ -46,15 +47,19 @@ void Texture::survey() {
     long covered = 0;
     std::vector<SDL_Rect> pieces;
     std::vector<char> ink(static_cast<std::size_t>(w));
+    // Each row's first and last inked column, for the box and the circle.
+    std::vector<std::pair<int, int>> rows(static_cast<std::size_t>(h), {w, -1});
     for (int y0 = 0; y0 < h; y0 += kBand) {
         int y1 = std::min(h, y0 + kBand);
         std::fill(ink.begin(), ink.end(), 0);
-        for (int y = y0; y < y1; ++y)
+        for (int y = y0; y < y1; ++y) {
+            auto& [first, last] = rows[static_cast<std::size_t>(y)];
             for (int x = 0; x < w; ++x) {
                 Uint32 a = alpha(x, y);
-                if (a != 0) ink[x] = 1;
+                if (a != 0) ink[x] = 1, first = std::min(first, x), last = x;
                 if (a != 255) opaque = false;
             }
+        }
         for (int x = 0; x < w;) {
             if (!ink[x]) {
                 ++x;
@@ -69,11 +74,42 @@ void Texture::survey() {
         }
     }
     opaque_ = opaque;
+    int x0 = w, x1 = 0, y0 = h, y1 = 0;
+    for (int y = 0; y < h; ++y)
+        if (rows[static_cast<std::size_t>(y)].second >= 0) {
+            x0 = std::min(x0, rows[static_cast<std::size_t>(y)].first);
+            x1 = std::max(x1, rows[static_cast<std::size_t>(y)].second + 1);
+            y0 = std::min(y0, y), y1 = y + 1;
+        }
+    inkBox_ = x1 > x0 ? SDL_Rect{x0, y0, x1 - x0, y1 - y0} : SDL_Rect{0, 0, 0, 0};
+    inkX_ = x0 + (x1 - x0) / 2.0, inkY_ = y0 + (y1 - y0) / 2.0, inkR_ = 0;
+    // The farthest corner of any inked pixel from the box's middle.
+    for (int y = y0; y < y1; ++y) {
+        auto [first, last] = rows[static_cast<std::size_t>(y)];
+        if (last < 0) continue;
+        double dy = std::max(std::abs(y - inkY_), std::abs(y + 1 - inkY_));
+        double dx = std::max(std::abs(first - inkX_), std::abs(last + 1 - inkX_));
+        inkR_ = std::max(inkR_, std::hypot(dx, dy));
+    }
     long area = static_cast<long>(w) * h;
     if (area >= kSmall && covered * 4 < area * 3) {
         sparse_ = true;
         pieces_ = std::move(pieces);
     }
+}
+
+Rect Texture::inkedCover(const Matrix& m) const {
+    if (inkR_ < 0 || w_ <= 0 || h_ <= 0) return m.apply(local_);
+    if (inkBox_.w <= 0 || inkBox_.h <= 0) return {};
+    // From the picture's pixels; a smooth sample reaches half a texel past
+    // the ink, and the pixel whose middle it covers, so a texel more.
+    const Matrix px = m * Matrix{local_.w / w_, 0, 0, local_.h / h_, local_.x, local_.y};
+    Rect box = px.apply(Rect{inkBox_.x - 1.0, inkBox_.y - 1.0, inkBox_.w + 2.0, inkBox_.h + 2.0});
+    const Point c = px.apply(Point{inkX_, inkY_});
+    const double r = inkR_ + 1.5, ex = r * std::hypot(px.a, px.c), ey = r * std::hypot(px.b, px.d);
+    const double l = std::max(box.x, c.x - ex), t = std::max(box.y, c.y - ey);
+    const double rr = std::min(box.right(), c.x + ex), bb = std::min(box.bottom(), c.y + ey);
+    return rr > l && bb > t ? Rect{l, t, rr - l, bb - t} : Rect{};
 }
 
 Texture::~Texture() {

@@ -53,6 +53,14 @@ public:
     // Not sparse when the picture is small or mostly filled: copied whole.
     bool sparse() const { return sparse_; }
     const std::vector<SDL_Rect>& pieces() const { return pieces_; }
+    // The box, in m's coordinates, of what m makes of the picture's ink:
+    // of its pixels that are not fully transparent (with the texel a smooth
+    // sample reaches past them), through the smaller of their box and a
+    // circle round them. A turning disc then reaches no further than its
+    // disc. Empty for a blank picture; the whole picture when not surveyed.
+    Rect inkedCover(const Matrix& m) const;
+    // The pixels, in the picture's own, that are not fully transparent.
+    const SDL_Rect& inkBox() const { return inkBox_; }
     // Unique to this picture for the life of the program: copies made from it
     // are known by it, as an address may be taken again by another.
     std::uint64_t serial() const { return serial_; }
@@ -67,6 +75,8 @@ private:
     bool opaque_ = false;
     bool sparse_ = false;
     std::vector<SDL_Rect> pieces_;
+    SDL_Rect inkBox_{0, 0, 0, 0};
+    double inkX_ = 0, inkY_ = 0, inkR_ = -1;  // the circle; none before a survey
     Rect local_;
     RendererTexture tex_;
     std::uint64_t serial_;

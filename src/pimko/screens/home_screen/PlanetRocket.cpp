@@ -80,9 +80,11 @@ PlanetRocket::PlanetRocket() {
         flv = static_cast<PlanetClip*>(planet.get())->flv;
         vid->smoothing = true;
         flv->smoothing = true;
-        // They turn all the time, the planet round and the rocket to and fro.
+        // They turn all the time, the planet round and the rocket (and its
+        // flame) to and fro.
         vid->turns = true;
         flv->turns = true;
+        static_cast<RocketClip*>(rocket.get())->flame->turns = true;
         end();
     });
 }
