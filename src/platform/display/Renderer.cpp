@@ -2,8 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "platform/display/Texture.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace platform {
 
@@ -183,23 +188,137 @@ inline std::uint64_t spread(Uint32 q) {
     return static_cast<std::uint64_t>(q & 0x00ff00ffu) | static_cast<std::uint64_t>(q & 0xff00ff00u) << 24;
 }
 
+// The ink of a picture, in its pixels, as the turning reads it.
+struct Ink {
+    const Uint8* base;
+    int pitch, x0, y0, x1, y1;
+    Uint32 at(int x, int y) const {
+        if (x < x0 || y < y0 || x >= x1 || y >= y1) return 0;
+        return reinterpret_cast<const Uint32*>(base + y * pitch)[x];
+    }
+};
+
+// Four neighbours weighed by their alpha, (fx, fy) in 256ths from the
+// first: a transparent neighbour lends no colour.
+inline Uint32 blendQuad(Uint32 q0, Uint32 q1, Uint32 q2, Uint32 q3, Uint32 fx, Uint32 fy) {
+    const Uint32 a0 = q0 >> 24, a1 = q1 >> 24, a2 = q2 >> 24, a3 = q3 >> 24;
+    if ((a0 | a1 | a2 | a3) == 0) return 0;
+    if ((a0 & a1 & a2 & a3) == 0xff) {
+        // All four opaque: weights of 256 in all, every channel at once.
+        const int f = static_cast<int>(fx), g = static_cast<int>(fy), fg = (f * g + 128) >> 8;
+        const auto k0 = static_cast<std::uint64_t>(256 - f - g + fg), k1 = static_cast<std::uint64_t>(f - fg),
+                   k2 = static_cast<std::uint64_t>(g - fg), k3 = static_cast<std::uint64_t>(fg);
+        std::uint64_t sum =
+            spread(q0) * k0 + spread(q1) * k1 + spread(q2) * k2 + spread(q3) * k3 + 0x0080008000800080ull;
+        sum = (sum >> 8) & 0x00ff00ff00ff00ffull;
+        return static_cast<Uint32>(sum & 0x00ff00ffu) | static_cast<Uint32>((sum >> 24) & 0xff00ff00u);
+    }
+    const Uint32 w0 = (256 - fx) * (256 - fy), w1 = fx * (256 - fy), w2 = (256 - fx) * fy, w3 = fx * fy;
+    const Uint32 k0 = (w0 >> 8) * a0, k1 = (w1 >> 8) * a1, k2 = (w2 >> 8) * a2, k3 = (w3 >> 8) * a3;
+    const Uint32 sum = k0 + k1 + k2 + k3;  // alpha times 256
+    const Uint32 alpha = (sum + 128) >> 8;
+    if (alpha == 0) return 0;
+    auto channel = [=](int shift) {
+        return k0 * ((q0 >> shift) & 0xff) + k1 * ((q1 >> shift) & 0xff) + k2 * ((q2 >> shift) & 0xff) +
+               k3 * ((q3 >> shift) & 0xff);
+    };
+    // One division for the three: colour = channel / sum, rounded.
+    const std::uint64_t recip = ((std::uint64_t{1} << 32) + sum - 1) / sum;
+    auto mean = [=](int shift) {
+        return static_cast<Uint32>(std::min<std::uint64_t>(255, ((channel(shift) + sum / 2) * recip) >> 32));
+    };
+    return alpha << 24 | mean(16) << 16 | mean(8) << 8 | mean(0);
+}
+
+// Samples wholly inside the ink: no bounds to check, and four opaque
+// neighbours (most of a picture) weighed in a few vector steps.
+void turnInside(const Ink& ink, std::int32_t U, std::int32_t V, const std::int32_t dU, const std::int32_t dV,
+                Uint32* __restrict out, const int n) {
+    const Uint8* const base = ink.base;
+    const int pitch = ink.pitch;
+    for (int i = 0; i < n; ++i, U += dU, V += dV) {
+        const auto* r0 = reinterpret_cast<const Uint32*>(base + (V >> 16) * pitch) + (U >> 16);
+        const auto* r1 = reinterpret_cast<const Uint32*>(reinterpret_cast<const Uint8*>(r0) + pitch);
+        const Uint32 fx = (U >> 8) & 0xff, fy = (V >> 8) & 0xff;
+#if defined(__SSE2__)
+        const __m128i quad = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r0)),
+                                                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(r1)));
+        const __m128i alphas = _mm_srli_epi32(quad, 24);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(alphas, _mm_setzero_si128())) == 0xffff) {
+            out[i] = 0;  // the empty corners of a disc
+            continue;
+        }
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(alphas, _mm_set1_epi32(0xff))) == 0xffff) {
+            const int f = static_cast<int>(fx), g = static_cast<int>(fy), fg = (f * g + 128) >> 8;
+            const auto k0 = static_cast<short>(256 - f - g + fg), k1 = static_cast<short>(f - fg),
+                       k2 = static_cast<short>(g - fg), k3 = static_cast<short>(fg);
+            const __m128i zero = _mm_setzero_si128();
+            // q0 q1 and q2 q3 in 16-bit lanes; each lane's sum stays below 65536.
+            __m128i sum = _mm_add_epi16(
+                _mm_mullo_epi16(_mm_unpacklo_epi8(quad, zero), _mm_set_epi16(k1, k1, k1, k1, k0, k0, k0, k0)),
+                _mm_mullo_epi16(_mm_unpackhi_epi8(quad, zero), _mm_set_epi16(k3, k3, k3, k3, k2, k2, k2, k2)));
+            sum = _mm_add_epi16(sum, _mm_srli_si128(sum, 8));
+            sum = _mm_srli_epi16(_mm_add_epi16(sum, _mm_set1_epi16(128)), 8);
+            out[i] = static_cast<Uint32>(_mm_cvtsi128_si32(_mm_packus_epi16(sum, zero)));
+            continue;
+        }
+#endif
+        out[i] = blendQuad(r0[0], r0[1], r1[0], r1[1], fx, fy);
+    }
+}
+
+// One run of n pixels of a turned row, sampled from (U, V) on by (dU, dV)
+// in 16.16 fixed point. Everything by value, so that the stores to `out`
+// make the compiler reload nothing.
+void turnRun(const Ink ink, bool linear, std::int32_t U, std::int32_t V, const std::int32_t dU,
+             const std::int32_t dV, Uint32* __restrict out, const int n) {
+    // The middle of the run whose four neighbours all lie in the ink's box,
+    // found from its ends exactly.
+    int ia = n, ib = n;
+    if (linear) {
+        auto inside = [&](int i) {
+            const std::int64_t u = U + std::int64_t{i} * dU, v = V + std::int64_t{i} * dV;
+            const std::int64_t x = u >> 16, y = v >> 16;
+            return x >= ink.x0 && y >= ink.y0 && x + 1 < ink.x1 && y + 1 < ink.y1;
+        };
+        ia = 0;
+        while (ia < n && !inside(ia)) ++ia;
+        // The samples lie on a line and the ink's box is convex: the ones
+        // inside are one stretch.
+        while (ib > ia && !inside(ib - 1)) --ib;
+        if (ia >= ib) ia = ib = n;
+    }
+    for (int i = 0; i < n; ++i, U += dU, V += dV) {
+        if (i == ia) {
+            turnInside(ink, U, V, dU, dV, out + ia, ib - ia);
+            U += (ib - ia) * dU, V += (ib - ia) * dV, i = ib;
+            if (i >= n) break;
+        }
+        const int x = U >> 16, y = V >> 16;  // floors, below zero too
+        if (x < ink.x0 - 1 || y < ink.y0 - 1 || x >= ink.x1 || y >= ink.y1) {
+            out[i] = 0;
+            continue;
+        }
+        if (!linear) {
+            out[i] = ink.at(x, y);
+            continue;
+        }
+        out[i] = blendQuad(ink.at(x, y), ink.at(x + 1, y), ink.at(x, y + 1), ink.at(x + 1, y + 1), (U >> 8) & 0xff,
+                           (V >> 8) & 0xff);
+    }
+}
+
 // One picture turned (or skewed) through m into the w x h box at (x0, y0):
 // each pixel samples the picture where its centre falls, between its four
-// nearest pixels or at the nearest, with what lies outside its ink (`ink`,
+// nearest pixels or at the nearest, with what lies outside its ink (`inkBox`,
 // in its pixels) transparent.
-void turnInto(const SDL_Surface* src, const SDL_Rect& ink, const Rect& local, const Matrix& m, int x0, int y0, int w,
-              int h, bool linear, Uint32* out, int pitch) {
+void turnInto(const SDL_Surface* src, const SDL_Rect& inkBox, const Rect& local, const Matrix& m, int x0, int y0,
+              int w, int h, bool linear, Uint32* out, int pitch) {
     const int tw = src->w, th = src->h;
+    const Ink ink{static_cast<const Uint8*>(src->pixels), src->pitch, std::max(0, inkBox.x), std::max(0, inkBox.y),
+                  std::min(tw, inkBox.x + inkBox.w), std::min(th, inkBox.y + inkBox.h)};
     const Matrix inv = m.inverted();
     const double kx = tw / local.w, ky = th / local.h;
-    const auto* base = static_cast<const Uint8*>(src->pixels);
-    const int spitch = src->pitch;
-    const int ix0 = std::max(0, ink.x), iy0 = std::max(0, ink.y);
-    const int ix1 = std::min(tw, ink.x + ink.w), iy1 = std::min(th, ink.y + ink.h);
-    auto texel = [&](int x, int y) -> Uint32 {
-        if (x < ix0 || y < iy0 || x >= ix1 || y >= iy1) return 0;
-        return reinterpret_cast<const Uint32*>(base + y * spitch)[x];
-    };
     const double du = inv.a * kx, dv = inv.b * ky;
     // Sample positions in 16.16 fixed point; the nearest one is the smooth
     // one half a texel on.
@@ -207,19 +326,21 @@ void turnInto(const SDL_Surface* src, const SDL_Rect& ink, const Rect& local, co
     const auto dU = static_cast<std::int32_t>(std::lround(du * kOne)), dV = static_cast<std::int32_t>(std::lround(dv * kOne));
     const double half = linear ? 0 : 0.5;
     // A sample reaches ink when its top left neighbour is within a texel of
-    // it: u in [ix0 - 1, ix1), v in [iy0 - 1, iy1).
-    const double ulo = ix0 - 1, uhi = ix1, vlo = iy0 - 1, vhi = iy1;
+    // it: u in [x0 - 1, x1), v in [y0 - 1, y1).
+    const double ulo = ink.x0 - 1, uhi = ink.x1, vlo = ink.y0 - 1, vhi = ink.y1;
+    // Each row's run whose samples may reach ink, and its start.
+    struct Run {
+        int is, ie;
+        std::int64_t U, V;  // at the row's first pixel
+    };
+    std::vector<Run> runs(static_cast<std::size_t>(h));
     for (int j = 0; j < h; ++j) {
         Uint32* row = reinterpret_cast<Uint32*>(reinterpret_cast<Uint8*>(out) + j * pitch);
-        if (ix1 <= ix0 || iy1 <= iy0) {
-            std::fill(row, row + w, 0u);
-            continue;
-        }
         // From the row's start each time: no drift from row to row.
         Point p = inv.apply(Point{x0 + 0.5, y0 + j + 0.5});
         const double u0 = (p.x - local.x) * kx - 0.5 + half, v0 = (p.y - local.y) * ky - 0.5 + half;
-        // The run of the row whose samples may reach ink, a pixel wider on
-        // each side for rounding; the pixels in it check for themselves.
+        // A pixel wider on each side for rounding; the pixels in it check
+        // for themselves.
         double first = 0, last = w;
         auto within = [&](double s0, double ds, double lo, double hi) {
             if (ds == 0) {
@@ -232,69 +353,26 @@ void turnInto(const SDL_Surface* src, const SDL_Rect& ink, const Rect& local, co
         };
         within(u0, du, ulo, uhi);
         within(v0, dv, vlo, vhi);
+        if (ink.x1 <= ink.x0 || ink.y1 <= ink.y0) first = w, last = 0;
         const int is = first >= last ? w : std::clamp(static_cast<int>(std::floor(first)) - 1, 0, w);
         const int ie = first >= last ? w : std::clamp(static_cast<int>(std::ceil(last)) + 1, is, w);
         std::fill(row, row + is, 0u);
         std::fill(row + ie, row + w, 0u);
-        if (is >= ie) continue;
-        auto U = static_cast<std::int32_t>(std::lround((u0 + is * du) * kOne));
-        auto V = static_cast<std::int32_t>(std::lround((v0 + is * dv) * kOne));
-        for (int i = is; i < ie; ++i, U += dU, V += dV) {
-            const int x = U >> 16, y = V >> 16;  // floors, below zero too
-            if (x < ix0 - 1 || y < iy0 - 1 || x >= ix1 || y >= iy1) {
-                row[i] = 0;
-                continue;
-            }
-            if (!linear) {
-                row[i] = texel(x, y);
-                continue;
-            }
-            const Uint32 fx = (U >> 8) & 0xff, fy = (V >> 8) & 0xff;
-            Uint32 q0, q1, q2, q3;
-            if (x >= ix0 && y >= iy0 && x + 1 < ix1 && y + 1 < iy1) {
-                const auto* r0 = reinterpret_cast<const Uint32*>(base + y * spitch) + x;
-                const auto* r1 = reinterpret_cast<const Uint32*>(base + (y + 1) * spitch) + x;
-                q0 = r0[0], q1 = r0[1], q2 = r1[0], q3 = r1[1];
-            } else {
-                q0 = texel(x, y), q1 = texel(x + 1, y), q2 = texel(x, y + 1), q3 = texel(x + 1, y + 1);
-            }
-            const Uint32 a0 = q0 >> 24, a1 = q1 >> 24, a2 = q2 >> 24, a3 = q3 >> 24;
-            if ((a0 | a1 | a2 | a3) == 0) {
-                row[i] = 0;
-                continue;
-            }
-            if ((a0 & a1 & a2 & a3) == 0xff) {
-                // All four opaque: weights of 256 in all, every channel at once.
-                const int f = static_cast<int>(fx), g = static_cast<int>(fy), fg = (f * g + 128) >> 8;
-                const auto k0 = static_cast<std::uint64_t>(256 - f - g + fg), k1 = static_cast<std::uint64_t>(f - fg),
-                           k2 = static_cast<std::uint64_t>(g - fg), k3 = static_cast<std::uint64_t>(fg);
-                std::uint64_t sum = spread(q0) * k0 + spread(q1) * k1 + spread(q2) * k2 + spread(q3) * k3 +
-                                    0x0080008000800080ull;
-                sum = (sum >> 8) & 0x00ff00ff00ff00ffull;
-                row[i] = static_cast<Uint32>(sum & 0x00ff00ffu) | static_cast<Uint32>((sum >> 24) & 0xff00ff00u);
-                continue;
-            }
-            // Weighted by their alpha: a transparent neighbour lends no colour.
-            const Uint32 w0 = (256 - fx) * (256 - fy), w1 = fx * (256 - fy), w2 = (256 - fx) * fy, w3 = fx * fy;
-            const Uint32 k0 = (w0 >> 8) * a0, k1 = (w1 >> 8) * a1, k2 = (w2 >> 8) * a2, k3 = (w3 >> 8) * a3;
-            const Uint32 sum = k0 + k1 + k2 + k3;  // alpha times 256
-            const Uint32 alpha = (sum + 128) >> 8;
-            if (alpha == 0) {
-                row[i] = 0;
-                continue;
-            }
-            auto channel = [&](int shift) {
-                return k0 * ((q0 >> shift) & 0xff) + k1 * ((q1 >> shift) & 0xff) + k2 * ((q2 >> shift) & 0xff) +
-                       k3 * ((q3 >> shift) & 0xff);
-            };
-            // One division for the three: colour = channel / sum, rounded.
-            const std::uint64_t recip = ((std::uint64_t{1} << 32) + sum - 1) / sum;
-            auto mean = [&](int shift) {
-                return static_cast<Uint32>(std::min<std::uint64_t>(255, ((channel(shift) + sum / 2) * recip) >> 32));
-            };
-            row[i] = alpha << 24 | mean(16) << 16 | mean(8) << 8 | mean(0);
-        }
+        runs[static_cast<std::size_t>(j)] = Run{is, ie, std::llround(u0 * kOne), std::llround(v0 * kOne)};
     }
+    // In tiles, so that the picture's pixels a tile samples stay in the
+    // cache: along a turned row they lie on a slant across many rows.
+    constexpr int kTile = 32;
+    for (int jb = 0; jb < h; jb += kTile)
+        for (int ib = 0; ib < w; ib += kTile)
+            for (int j = jb; j < std::min(h, jb + kTile); ++j) {
+                const Run& r = runs[static_cast<std::size_t>(j)];
+                const int is = std::max(r.is, ib), ie = std::min(r.ie, ib + kTile);
+                if (is >= ie) continue;
+                Uint32* row = reinterpret_cast<Uint32*>(reinterpret_cast<Uint8*>(out) + j * pitch);
+                turnRun(ink, linear, static_cast<std::int32_t>(r.U + std::int64_t{is} * dU),
+                        static_cast<std::int32_t>(r.V + std::int64_t{is} * dV), dU, dV, row + is, ie - is);
+            }
 }
 }  // namespace
 

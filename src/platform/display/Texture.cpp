@@ -18,6 +18,7 @@ Texture::Texture(SDL_Surface* surface, Rect localRect) : surface_(surface), loca
         }
     }
     if (surface_) w_ = surface_->w, h_ = surface_->h;
+    inkBox_ = SDL_Rect{0, 0, w_, h_};  // until surveyed
     survey();
 }
 
