@@ -312,8 +312,8 @@ void turnRun(const Ink ink, bool linear, std::int32_t U, std::int32_t V, const s
 // each pixel samples the picture where its centre falls, between its four
 // nearest pixels or at the nearest, with what lies outside its ink (`inkBox`,
 // in its pixels) transparent.
-void turnInto(const SDL_Surface* src, const SDL_Rect& inkBox, const Rect& local, const Matrix& m, int x0, int y0,
-              int w, int h, bool linear, Uint32* out, int pitch) {
+void turnInto(const SDL_Surface* src, const SDL_Rect& inkBox, const Texture::Circle& circle, const Rect& local,
+              const Matrix& m, int x0, int y0, int w, int h, bool linear, Uint32* out, int pitch) {
     const int tw = src->w, th = src->h;
     const Ink ink{static_cast<const Uint8*>(src->pixels), src->pitch, std::max(0, inkBox.x), std::max(0, inkBox.y),
                   std::min(tw, inkBox.x + inkBox.w), std::min(th, inkBox.y + inkBox.h)};
@@ -353,6 +353,21 @@ void turnInto(const SDL_Surface* src, const SDL_Rect& inkBox, const Rect& local,
         };
         within(u0, du, ulo, uhi);
         within(v0, dv, vlo, vhi);
+        if (circle.r >= 0) {
+            // And within the ink's circle: a neighbour's middle lies within
+            // a texel and a half of the sample (taken at its pixel's middle).
+            const double ex = u0 + 0.5 - circle.x, ey = v0 + 0.5 - circle.y, r = circle.r + 1.5;
+            const double qa = du * du + dv * dv, qb = 2 * (du * ex + dv * ey), qc = ex * ex + ey * ey - r * r;
+            const double disc = qb * qb - 4 * qa * qc;
+            if (qa <= 0) {
+                if (qc > 0) first = w, last = 0;
+            } else if (disc <= 0) {
+                first = w, last = 0;
+            } else {
+                const double root = std::sqrt(disc);
+                first = std::max(first, (-qb - root) / (2 * qa)), last = std::min(last, (-qb + root) / (2 * qa));
+            }
+        }
         if (ink.x1 <= ink.x0 || ink.y1 <= ink.y0) first = w, last = 0;
         const int is = first >= last ? w : std::clamp(static_cast<int>(std::floor(first)) - 1, 0, w);
         const int ie = first >= last ? w : std::clamp(static_cast<int>(std::ceil(last)) + 1, is, w);
@@ -419,7 +434,7 @@ bool Renderer::drawTurned(const Texture& info, const Matrix& m, Uint8 alpha, boo
         const SDL_Rect into{0, 0, box.w, box.h};
         SDL_Texture* k = copy->tex.get(*this);
         if (!k || SDL_LockTexture(k, &into, &pixels, &pitch) != 0) return false;
-        turnInto(src, info.inkBox(), local, m, box.x, box.y, box.w, box.h, linear, static_cast<Uint32*>(pixels), pitch);
+        turnInto(src, info.inkBox(), info.inkCircle(), local, m, box.x, box.y, box.w, box.h, linear, static_cast<Uint32*>(pixels), pitch);
         SDL_UnlockTexture(k);
         copy->m = m, copy->w = box.w, copy->h = box.h;
     }

@@ -61,6 +61,12 @@ public:
     Rect inkedCover(const Matrix& m) const;
     // The pixels, in the picture's own, that are not fully transparent.
     const SDL_Rect& inkBox() const { return inkBox_; }
+    // A circle, in its pixels, round every corner of them; radius below
+    // zero when not surveyed.
+    struct Circle {
+        double x, y, r;
+    };
+    Circle inkCircle() const { return {inkX_, inkY_, inkR_}; }
     // Unique to this picture for the life of the program: copies made from it
     // are known by it, as an address may be taken again by another.
     std::uint64_t serial() const { return serial_; }
