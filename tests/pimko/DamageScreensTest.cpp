@@ -183,7 +183,7 @@ TEST_P(DamageScreens, GameScreens) {
 // where it changed, on the way home and across a change of daytime.
 TEST_P(DamageScreens, GamesCoverTheBackgroundAndGoHome) {
     const Size s = GetParam();
-    for (const char* game : {"catcher", "jumper"}) {
+    for (const char* game : {"catcher", "memory", "jumper"}) {
         for (const char* later : {kDay, kNight}) {
             begin(kDay);
             waitUntil(kHomeShown + 1000);

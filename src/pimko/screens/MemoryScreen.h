@@ -36,6 +36,7 @@ public:
     void endGame(bool score = true, bool won = false) override;
     void pointsChange(bool ok) override;
     void pause(bool suspend) override;
+    bool coversStage() const override { return true; }
 
     State gameState() const { return state_; }
 
