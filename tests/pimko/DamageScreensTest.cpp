@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "WholeApp.h"
 #include "pimko/layout/Background.h"
@@ -62,6 +63,7 @@ protected:
             ctx_->scheduler().advanceFrame();
             drawer_.draw(ctx_->stage(), kept_->renderer());
             partial_ += drawer_.lastArea() < static_cast<long long>(s.w) * s.h;
+            cleared_.push_back(drawer_.lastCleared());
             if (i % every != every - 1) continue;
             platform::renderStage(ctx_->stage(), whole_->renderer());
             long diff = differing(s.w, s.h);
@@ -104,6 +106,7 @@ protected:
     std::unique_ptr<platform::Canvas> kept_, whole_;
     platform::DamageDrawer drawer_;
     int partial_ = 0;  // frames drawn in part
+    std::vector<long long> cleared_;  // pixels cleared at each frame
 };
 
 TEST_P(DamageScreens, HomeByDayAndByNight) {
@@ -112,6 +115,10 @@ TEST_P(DamageScreens, HomeByDayAndByNight) {
         // The credits, the home screen's arrival and its animations.
         play(clock == kDay ? "home-day" : "home-night", 12 * 30, nullptr, 6);
         if (HasFatalFailure()) return;
+        // The home screen draws over its opaque sky: nothing is cleared first.
+        long long cleared = 0;
+        for (std::size_t i = cleared_.size() - 30; i < cleared_.size(); ++i) cleared += cleared_[i];
+        EXPECT_EQ(cleared, 0) << clock << ": pixels cleared in the last second";
     }
     EXPECT_GT(partial_, 200) << "most frames are drawn in part";
 }

@@ -304,6 +304,82 @@ TEST_F(Damage, AScaledPictureIsCutCleanly) {
 // A picture that turns for good is turned once a frame into a copy that
 // clips cleanly: a dot crossing it redraws the dot's place alone, and what
 // is drawn is the picture turned, as the renderer turns it.
+// Over an opaque backdrop copied 1:1 a rectangle need not be cleared first;
+// wherever the backdrop does not cover all of it (not opaque, faded, moved
+// off part of it, hidden, scaled, masked, cached, something drawn below it)
+// it must be, or what was there before would show through.
+TEST_F(Damage, ARectangleIsClearedUnlessAnOpaqueBackdropCoversIt) {
+    auto holder = std::make_shared<Container>();
+    auto backdrop = std::make_shared<Bitmap>(stripes(W, H, true));
+    holder->addChild(backdrop);
+    scene->removeChild(back);
+    scene->addChildAt(holder, 0);
+    drawAndCompare("a backdrop");
+    auto translucent = std::make_shared<Bitmap>(stripes(W, H, false));
+    auto under = box(0x00ff00, 200, 200);
+    int step = 0;
+    // Red moves on, over the left of the stage.
+    auto moveRed = [&] { red->setPosition(10 + 17 * (++step % 5), 30 + 11 * (step % 3)); };
+    auto with = [&](std::function<void()> f) {
+        return [f, moveRed] {
+            f();
+            moveRed();
+        };
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        bool cleared;
+    } cases[] = {
+        {"covered", moveRed, false},
+        {"a picture not opaque",
+         [&] {
+             holder->removeChild(backdrop);
+             holder->addChildAt(translucent, 0);
+         },
+         true},
+        {"a change over it", moveRed, true},
+        {"opaque again",
+         [&] {
+             holder->removeChild(translucent);
+             holder->addChildAt(backdrop, 0);
+         },
+         false},
+        {"faded a little", [&] { backdrop->setAlpha(0.99); }, true},
+        {"a change over it faded", moveRed, true},
+        {"its parent faded", [&] { backdrop->setAlpha(1), holder->setAlpha(0.9); }, true},
+        {"a change over it", moveRed, true},
+        {"moved off the left", [&] { holder->setAlpha(1), backdrop->setX(120), blue->setPosition(250, 150); }, true},
+        {"a change where it is not", moveRed, true},
+        {"a change over it alone", [&] { blue->setPosition(280, 180); }, false},
+        {"back in place", with([&] { backdrop->setX(0); }), false},
+        {"hidden", [&] { backdrop->setVisible(false); }, true},
+        {"a change with it hidden", moveRed, true},
+        {"shown", with([&] { backdrop->setVisible(true); }), false},
+        {"scaled down", [&] { backdrop->setScale(0.8); }, true},
+        {"a change over it scaled down", moveRed, true},
+        {"scaled up", [&] { backdrop->setScale(1.25); }, true},
+        {"a change over it scaled up", moveRed, true},
+        {"at its size", with([&] { backdrop->setScale(1); }), false},
+        {"a drawing below it", [&] { holder->addChildAt(under, 0); }, true},
+        {"a change over both", moveRed, true},
+        {"nothing below", with([&] { holder->removeChild(under); }), false},
+        {"its parent cached", [&] { holder->setCacheAsBitmap(true); }, true},
+        {"a change over the cache", moveRed, true},
+        {"not cached", with([&] { holder->setCacheAsBitmap(false); }), false},
+        {"covered again", moveRed, false},
+    };
+    for (auto& c : cases) {
+        c.change();
+        drawAndCompare(c.what);
+        if (c.cleared)
+            EXPECT_GT(drawer.lastCleared(), 0) << c.what << ": drawn over what was there before";
+        else
+            EXPECT_EQ(drawer.lastCleared(), 0) << c.what << ": cleared under an opaque backdrop";
+        EXPECT_GT(drawer.lastArea(), 0) << c.what;
+    }
+}
+
 TEST_F(Damage, ATurningPictureIsCutCleanlyAndTurnedRight) {
     auto wheel = std::make_shared<Bitmap>(stripes(80, 60, false));
     wheel->turns = true;

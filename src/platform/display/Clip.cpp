@@ -110,6 +110,12 @@ void Clip::draw(Renderer& r, const Matrix& m, double alpha) {
     Container::draw(r, m, alpha);
 }
 
+DisplayObject::FirstPaint Clip::firstPaintOfDrawing(Renderer& r, const Matrix& m, double alpha) {
+    // Its art first, as draw takes it.
+    if (art_ && r.shows(painted())) return art_->firstPaintOfDrawing(r, m, alpha);
+    return Container::firstPaintOfDrawing(r, m, alpha);
+}
+
 Texture* Clip::soleTexture() { return art_ && children_.empty() ? art_->soleTexture() : nullptr; }
 
 void Clip::dumpExtra(nlohmann::json& j) const {

@@ -56,6 +56,7 @@ public:
     std::optional<Placement> placement(const Matrix& m, double alpha) const override;
     bool hitLocal(double lx, double ly, bool shape) const override;
     void draw(Renderer& r, const Matrix& m, double alpha) override;
+    FirstPaint firstPaintOfDrawing(Renderer& r, const Matrix& m, double alpha) override;
     Texture* soleTexture() override;
     int dumpFrame() const override { return frame_; }
     std::string dumpLabel() const override { return currentLabel(); }

@@ -164,4 +164,11 @@ void Container::draw(Renderer& r, const Matrix& m, double alpha) {
     }
 }
 
+DisplayObject::FirstPaint Container::firstPaintOfDrawing(Renderer& r, const Matrix& m, double alpha) {
+    // In the order draw takes them: the first child that paints there decides.
+    for (auto& c : children_)
+        if (FirstPaint f = c->firstPaint(r, m * c->localMatrix(), alpha); f != FirstPaint::none) return f;
+    return FirstPaint::none;
+}
+
 }  // namespace platform

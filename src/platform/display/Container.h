@@ -47,6 +47,7 @@ public:
     bool cutsCleanly(const Matrix&) const override { return true; }
     bool hitLocal(double lx, double ly, bool shape) const override;
     void draw(Renderer& r, const Matrix& m, double alpha) override;
+    FirstPaint firstPaintOfDrawing(Renderer& r, const Matrix& m, double alpha) override;
 
 protected:
     std::vector<DisplayObjectPtr> children_;

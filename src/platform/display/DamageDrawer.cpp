@@ -127,11 +127,13 @@ const std::vector<SDL_Rect>& DamageDrawer::draw(Stage& stage, Renderer& r, bool 
     r.setQuality(stage.quality);
     drawn_.clear();
     lastArea_ = 0;
+    lastCleared_ = 0;
     if (whole) {
         SDL_RenderSetClipRect(sdl, nullptr);
         SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_NONE);
         SDL_SetRenderDrawColor(sdl, 0, 0, 0, 255);
         SDL_RenderClear(sdl);
+        lastCleared_ = area(all);
         stage.render(r, Matrix{}, 1.0);
         drawn_.push_back(all);
         outlined_.clear();
@@ -166,12 +168,16 @@ const std::vector<SDL_Rect>& DamageDrawer::draw(Stage& stage, Renderer& r, bool 
         if (outline_) drawn_.insert(drawn_.end(), outlined_.begin(), outlined_.end());
         for (const SDL_Rect& rect : drawn_) {
             SDL_RenderSetClipRect(sdl, &rect);
-            // A clear ignores the clip: fill the rectangle instead.
-            SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_NONE);
-            SDL_SetRenderDrawColor(sdl, 0, 0, 0, 255);
-            SDL_RenderFillRect(sdl, &rect);
             r.setCull(Rect{static_cast<double>(rect.x), static_cast<double>(rect.y), static_cast<double>(rect.w),
                            static_cast<double>(rect.h)});
+            // Under an opaque backdrop that covers it, clearing is wasted.
+            if (stage.firstPaint(r, Matrix{}, 1.0) != DisplayObject::FirstPaint::cover) {
+                // A clear ignores the clip: fill the rectangle instead.
+                SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_NONE);
+                SDL_SetRenderDrawColor(sdl, 0, 0, 0, 255);
+                SDL_RenderFillRect(sdl, &rect);
+                lastCleared_ += area(rect);
+            }
             stage.render(r, Matrix{}, 1.0);
         }
         r.setCull(std::nullopt);

@@ -37,6 +37,9 @@ public:
 
     // Pixels drawn by the last draw.
     long long lastArea() const { return lastArea_; }
+    // Pixels the last draw cleared before drawing: a rectangle whose first
+    // drawing is an opaque picture over all of it is not cleared.
+    long long lastCleared() const { return lastCleared_; }
 
 private:
     bool enabled_ = true;
@@ -47,6 +50,7 @@ private:
     std::vector<SDL_Rect> drawn_;
     std::vector<SDL_Rect> outlined_;  // last draw's outlines, erased by the next
     long long lastArea_ = 0;
+    long long lastCleared_ = 0;
 };
 
 }  // namespace platform

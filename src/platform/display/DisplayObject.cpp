@@ -335,6 +335,31 @@ void DisplayObject::render(Renderer& r, const Matrix& m, double alpha) {
     dirty_ = false;
 }
 
+DisplayObject::FirstPaint DisplayObject::firstPaint(Renderer& r, const Matrix& m, double alpha) {
+    // As render decides what it draws.
+    if (!visible_ || maskOwner_) return FirstPaint::none;
+    double a = alpha * alpha_;
+    if (a <= 0) return FirstPaint::none;
+    if (!r.shows(painted_) && (mask_ || cacheAsBitmap_ || !container_)) return FirstPaint::none;
+    if (mask_ || cacheAsBitmap_) return FirstPaint::other;
+    return firstPaintOfDrawing(r, m, a);
+}
+
+DisplayObject::FirstPaint DisplayObject::firstPaintOfDrawing(Renderer& r, const Matrix& m, double alpha) {
+    // The renderer copies an opaque picture at full alpha without blending,
+    // and one landing at its very size pixel for pixel on whole pixels.
+    const std::optional<Rect>& area = r.cull();
+    if (!area) return FirstPaint::other;
+    std::optional<Placement> p = placement(m, alpha);
+    if (!p || p->alpha != 255) return FirstPaint::other;
+    Texture* t = soleTexture();
+    if (!t || t->serial() != p->picture || !t->opaque() || t->sparse() || p->w != t->pixelWidth() ||
+        p->h != t->pixelHeight())
+        return FirstPaint::other;
+    bool covers = p->x <= area->x && p->y <= area->y && p->x + p->w >= area->right() && p->y + p->h >= area->bottom();
+    return covers ? FirstPaint::cover : FirstPaint::other;
+}
+
 SDL_Texture* DisplayObject::refreshCache(Renderer& r, const Matrix& m, Rect& local) {
     Rect lb = localBounds();
     if (lb.empty()) return nullptr;

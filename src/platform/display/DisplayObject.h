@@ -154,6 +154,14 @@ public:
     virtual std::optional<Placement> placement(const Matrix&, double) const { return std::nullopt; }
     // The painted rectangles of the shown objects that must not be cut.
     void collectUncut(std::vector<Rect>& out) const;
+    // What render(r, m, alpha) draws first inside the renderer's cull
+    // rectangle: nothing, an opaque picture copied 1:1 without blending over
+    // all of it (whatever lay there is overwritten), or something else.
+    enum class FirstPaint { none, cover, other };
+    FirstPaint firstPaint(Renderer& r, const Matrix& m, double alpha);
+    // The same for draw(r, m, alpha) once the object shows: a picture that
+    // knows where it lands and is one texture can tell; others answer other.
+    virtual FirstPaint firstPaintOfDrawing(Renderer& r, const Matrix& m, double alpha);
 
     // Extra fields for the driver's dump.
     virtual void dumpExtra(nlohmann::json&) const {}

@@ -71,6 +71,7 @@ public:
     // Drawing only part of the target (device pixels): objects whose painted
     // rectangle misses it are skipped. None: everything is drawn.
     void setCull(const std::optional<Rect>& r) { cull_ = r; }
+    const std::optional<Rect>& cull() const { return cull_; }
     bool shows(const Rect& painted) const {
         return !cull_ || (painted.x < cull_->right() && cull_->x < painted.right() && painted.y < cull_->bottom() &&
                           cull_->y < painted.bottom());
