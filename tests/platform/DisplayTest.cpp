@@ -322,6 +322,40 @@ TEST_F(ClipTimeline, EnterFrameListenersSeeTheFrameAlreadyAdvanced) {
     stage().removeEventListeners(events::ENTER_FRAME);
 }
 
+// A frame script may take off the tree what the tick has yet to visit, a
+// subtree and then a part of it, held by nothing else: it lives to the end
+// of the tick, hears no more of it, and goes then.
+TEST_F(ClipTimeline, WhatAFrameScriptTakesOffLivesToTheTicksEndAndHearsNoMore) {
+    auto box = std::make_shared<Container>();
+    auto inner = std::make_shared<Container>();
+    auto late = std::make_shared<Clip>();
+    late->setTotalFrames(3);
+    int heard = 0;
+    late->addEventListener(events::ENTER_FRAME, [&](Event&) { ++heard; });
+    inner->addChild(late);
+    box->addChild(inner);
+    stage().addChild(box);
+    std::weak_ptr<DisplayObject> boxLeft = box, innerLeft = inner;
+    std::weak_ptr<Clip> lateLeft = late;
+    box.reset(), inner.reset(), late.reset();
+    clip->addFrameScript(3, [&] {
+        auto b = std::static_pointer_cast<Container>(boxLeft.lock());
+        stage().removeChild(b);
+        b->removeChild(innerLeft.lock());
+    });
+    bool aliveAtTheEnd = false;
+    stage().addEventListener(events::ENTER_FRAME, [&](Event&) { aliveAtTheEnd = !lateLeft.expired(); });
+    frames(1);
+    ASSERT_FALSE(lateLeft.expired());
+    EXPECT_EQ(lateLeft.lock()->currentFrame(), 2);
+    EXPECT_EQ(heard, 1);
+    frames(1);
+    EXPECT_TRUE(aliveAtTheEnd) << "let go of before the tick was over";
+    EXPECT_EQ(heard, 1) << "a frame event after it was taken off";
+    EXPECT_TRUE(boxLeft.expired() && innerLeft.expired() && lateLeft.expired()) << "kept past the tick";
+    stage().removeEventListeners(events::ENTER_FRAME);
+}
+
 TEST_F(ClipTimeline, AClipsArtTakesTapsBelowItsChildren) {
     auto step = std::make_shared<Clip>("step");
     step->gotoAndStop(3);  // 30 x 10

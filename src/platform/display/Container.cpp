@@ -68,6 +68,7 @@ DisplayObjectPtr Container::removeChildAt(int index) {
     auto it = std::find(children_.begin(), children_.end(), child);
     if (it != children_.end()) {
         if (Stage* s = stage()) s->losePaint(*child);
+        Stage::keepThroughTick(child);
         children_.erase(it);
         child->parent_ = nullptr;
         invalidateBelow();

@@ -32,10 +32,19 @@ void Stage::losePaint(DisplayObject& o) {
     }
 }
 
-void Stage::collectFrameObjects(const DisplayObjectPtr& o, std::vector<DisplayObjectPtr>& out) {
+namespace {
+// What the frame tick running on this thread keeps alive (null when none runs).
+thread_local std::vector<DisplayObjectPtr>* tickKeeps = nullptr;
+}  // namespace
+
+void Stage::keepThroughTick(const DisplayObjectPtr& o) {
+    if (tickKeeps && o) tickKeeps->push_back(o);
+}
+
+void Stage::collectFrameObjects(DisplayObject* o, std::vector<DisplayObject*>& out) {
     out.push_back(o);
     if (o->container_)
-        for (auto& k : static_cast<const Container&>(*o).children()) collectFrameObjects(k, out);
+        for (auto& k : static_cast<const Container&>(*o).children_) collectFrameObjects(k.get(), out);
 }
 
 // Still below this stage: a frame script or a listener may have taken it off.
@@ -46,16 +55,33 @@ bool Stage::holds(const DisplayObject& o) const {
 }
 
 void Stage::frameTick() {
-    // Held for the whole tick: whatever the scripts remove lives to its end.
-    // The list's room is kept from one tick to the next.
-    std::vector<DisplayObjectPtr> all = std::move(frameObjects_);
+    // Whatever the scripts take off the tree lives to the end of the tick
+    // (of the outermost one, should a listener tick again).
+    std::vector<DisplayObjectPtr> kept;
+    struct Keeping {
+        bool outer = !tickKeeps;
+        explicit Keeping(std::vector<DisplayObjectPtr>* k) {
+            if (outer) tickKeeps = k;
+        }
+        ~Keeping() {
+            if (outer) tickKeeps = nullptr;
+        }
+        Keeping(const Keeping&) = delete;
+        Keeping& operator=(const Keeping&) = delete;
+    } keeping(&kept);
+    // The list's room is kept from one tick to the next, never its objects.
+    std::vector<DisplayObject*> all = std::move(frameObjects_);
     all.clear();
-    for (auto& k : children_) collectFrameObjects(k, all);
-    for (auto& o : all)
-        if (holds(*o)) o->tickTimeline();
-    Event e(events::ENTER_FRAME);
-    for (auto& o : all)
-        if (o->hasEventListener(events::ENTER_FRAME) && holds(*o)) o->dispatchEvent(e);
+    for (auto& k : children_) collectFrameObjects(k.get(), all);
+    // Nothing taken off since the walk: everything walked is still here.
+    const std::size_t removals = tickKeeps->size();
+    auto here = [&](const DisplayObject& o) { return tickKeeps->size() == removals || holds(o); };
+    for (DisplayObject* o : all)
+        if (here(*o)) o->tickTimeline();
+    static const std::string kEnterFrame = events::ENTER_FRAME;
+    Event e(kEnterFrame);
+    for (DisplayObject* o : all)
+        if (o->hasEventListener(kEnterFrame) && here(*o)) o->dispatchEvent(e);
     notifyListeners(e);
     all.clear();
     frameObjects_ = std::move(all);

@@ -37,6 +37,9 @@ public:
 
     // One frame event: playing clips advance, then enterFrame listeners run.
     void frameTick();
+    // While a frame tick runs, an object taken off any container lives to
+    // the tick's end: the tick visits the tree through plain pointers.
+    static void keepThroughTick(const DisplayObjectPtr& o);
 
     // Pointer input at stage coordinates.
     void pointerDown(double x, double y);
@@ -73,8 +76,8 @@ private:
     void updateDrag();
     int width_, height_;
     std::vector<Rect> lostPaint_;
-    std::vector<DisplayObjectPtr> frameObjects_;
-    static void collectFrameObjects(const DisplayObjectPtr& o, std::vector<DisplayObjectPtr>& out);
+    std::vector<DisplayObject*> frameObjects_;
+    static void collectFrameObjects(DisplayObject* o, std::vector<DisplayObject*>& out);
     bool holds(const DisplayObject& o) const;
     std::uint64_t version_ = 0;
     bool pressed_ = false;
