@@ -242,6 +242,9 @@ struct Window::Loop {
     std::int64_t quitAfterMs;
     DamageDrawer drawer;
     bool running = true, active = true, handShown = false;
+    // The loop has just waited for events, which pumped the window's
+    // events into SDL's queue: the step need not pump again.
+    bool pumped = false;
     const bool frameLog = std::getenv("PIMKO_FRAME_LOG") != nullptr;
     std::int64_t lastLog = 0;
     Uint64 last = SDL_GetTicks64();
@@ -347,7 +350,12 @@ bool Window::step() {
     Renderer& renderer = l.renderer;
     FramePacer& pacer = l.pacer;
     SDL_Event ev;
-    while (SDL_PollEvent(&ev)) handle(ev);
+    if (l.pumped) {
+        while (SDL_PeepEvents(&ev, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) handle(ev);
+        l.pumped = false;
+    } else {
+        while (SDL_PollEvent(&ev)) handle(ev);
+    }
     if (hangup) {
         hangup = 0;
         SDL_Event quit{};
@@ -385,7 +393,10 @@ int Window::run(Context& ctx, std::int64_t quitAfterMs) {
         std::int64_t wait =
             std::min<std::int64_t>(FramePacer::untilNextEvent(ctx.scheduler()), 1000 / Scheduler::kFrameRate + 1);
         SDL_Event ev;
-        if (wait > 0 && SDL_WaitEventTimeout(&ev, static_cast<int>(wait))) handle(ev);
+        if (wait > 0) {
+            if (SDL_WaitEventTimeout(&ev, static_cast<int>(wait))) handle(ev);
+            loop_->pumped = true;
+        }
     }
     loop_.reset();
     return 0;
