@@ -556,8 +556,8 @@ TEST(ScaledCopies, AreFewAndGoWhenNotDrawn) {
         EXPECT_LE(r.scaledCopies(), 3u) << "frame " << f;
     }
     EXPECT_LE(r.scaledBytes(), std::size_t{4} << 20);
-    // Drawn 1:1 from now on, the copies go after a while.
-    for (int f = 0; f < 40; ++f) {
+    // Drawn 1:1 from now on, the copies go after a while (five seconds here).
+    for (int f = 0; f < 150; ++f) {
         r.beginFrame(300, 200);
         r.drawTexture(*a, Matrix{1, 0, 0, 1, 10, 10}, 1.0);
     }

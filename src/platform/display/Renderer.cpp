@@ -88,8 +88,10 @@ struct Renderer::ScaledCopy {
 };
 
 namespace {
-// Frames a scaled copy waits unused; copies of one picture kept at most.
-constexpr long kScaledKeepFrames = 30;
+// Frames a scaled copy waits unused (four seconds: a loop of a few seconds,
+// a blink in a breath, finds its copies again rather than making them anew);
+// copies of one picture kept at most.
+constexpr long kScaledKeepFrames = 120;
 constexpr int kScaledPerPicture = 2;
 constexpr std::size_t kScaledMinBudget = 4u << 20;
 }  // namespace
