@@ -194,6 +194,8 @@ inline std::uint64_t spread(Uint32 q) {
 struct Ink {
     const Uint8* base;
     int pitch, x0, y0, x1, y1;
+    // From one turned row to the next, in 16.16 fixed point.
+    std::int32_t rowU = 0, rowV = 0;
     Uint32 at(int x, int y) const {
         if (x < x0 || y < y0 || x >= x1 || y >= y1) return 0;
         return reinterpret_cast<const Uint32*>(base + y * pitch)[x];
@@ -238,7 +240,16 @@ void turnInside(const Ink& ink, std::int32_t U, std::int32_t V, const std::int32
                 Uint32* __restrict out, const int n) {
     const Uint8* const base = ink.base;
     const int pitch = ink.pitch;
-    for (int i = 0; i < n; ++i, U += dU, V += dV) {
+    // The picture is rarely in the cache (a frame's drawing passes between
+    // two turnings), and the slant defeats the machine's own prefetching:
+    // ask for what a row a few rows on will read.
+    constexpr int kAhead = 3;
+    std::int32_t aheadU = U + kAhead * ink.rowU, aheadV = V + kAhead * ink.rowV;
+    const auto origin = reinterpret_cast<std::uintptr_t>(base);
+    for (int i = 0; i < n; ++i, U += dU, V += dV, aheadU += dU, aheadV += dV) {
+        __builtin_prefetch(reinterpret_cast<const void*>(
+            origin + static_cast<std::uintptr_t>(static_cast<std::intptr_t>((aheadV >> 16) + 1) * pitch +
+                                                 static_cast<std::intptr_t>(aheadU >> 16) * 4)));
         const auto* r0 = reinterpret_cast<const Uint32*>(base + (V >> 16) * pitch) + (U >> 16);
         const auto* r1 = reinterpret_cast<const Uint32*>(reinterpret_cast<const Uint8*>(r0) + pitch);
         const Uint32 fx = (U >> 8) & 0xff, fy = (V >> 8) & 0xff;
@@ -317,10 +328,16 @@ void turnRun(const Ink ink, bool linear, std::int32_t U, std::int32_t V, const s
 void turnInto(const SDL_Surface* src, const SDL_Rect& inkBox, const Texture::Circle& circle, const Rect& local,
               const Matrix& m, int x0, int y0, int w, int h, bool linear, Uint32* out, int pitch) {
     const int tw = src->w, th = src->h;
-    const Ink ink{static_cast<const Uint8*>(src->pixels), src->pitch, std::max(0, inkBox.x), std::max(0, inkBox.y),
-                  std::min(tw, inkBox.x + inkBox.w), std::min(th, inkBox.y + inkBox.h)};
     const Matrix inv = m.inverted();
     const double kx = tw / local.w, ky = th / local.h;
+    const Ink ink{static_cast<const Uint8*>(src->pixels),
+                  src->pitch,
+                  std::max(0, inkBox.x),
+                  std::max(0, inkBox.y),
+                  std::min(tw, inkBox.x + inkBox.w),
+                  std::min(th, inkBox.y + inkBox.h),
+                  static_cast<std::int32_t>(std::lround(inv.c * kx * 65536.0)),
+                  static_cast<std::int32_t>(std::lround(inv.d * ky * 65536.0))};
     const double du = inv.a * kx, dv = inv.b * ky;
     // Sample positions in 16.16 fixed point; the nearest one is the smooth
     // one half a texel on.
