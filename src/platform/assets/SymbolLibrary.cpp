@@ -42,8 +42,7 @@ int SymbolLibrary::frameCount(const std::string& name) const {
 }
 
 const SymbolLibrary::Source& SymbolLibrary::source(const std::string& name, int frame) const {
-    auto key = std::make_pair(name, frame);
-    auto it = sources_.find(key);
+    auto it = sources_.find(std::pair<std::string_view, int>(name, frame));
     if (it != sources_.end()) return it->second;
     Source s;
     int frames = frameCount(name);
@@ -80,7 +79,7 @@ const SymbolLibrary::Source& SymbolLibrary::source(const std::string& name, int 
             }
         }
     }
-    return sources_.emplace(key, std::move(s)).first->second;
+    return sources_.emplace(std::make_pair(name, frame), std::move(s)).first->second;
 }
 
 std::optional<Rect> SymbolLibrary::designRect(const std::string& name, int frame) const {

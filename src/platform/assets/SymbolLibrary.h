@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/display/Geometry.h"
@@ -67,7 +68,16 @@ private:
 
     std::filesystem::path dir_;
     mutable std::map<std::string, int> frames_;
-    mutable std::map<std::pair<std::string, int>, Source> sources_;
+    // By name, then frame; looked up by a name not copied (clips ask every frame).
+    struct SourceOrder {
+        using is_transparent = void;
+        template <typename A, typename B>
+        bool operator()(const A& a, const B& b) const {
+            const int c = std::string_view(a.first).compare(std::string_view(b.first));
+            return c < 0 || (c == 0 && a.second < b.second);
+        }
+    };
+    mutable std::map<std::pair<std::string, int>, Source, SourceOrder> sources_;
     struct Entry {
         std::weak_ptr<Texture> live;  // found again while anything shows it
         std::shared_ptr<Texture> kept;  // held for reuse

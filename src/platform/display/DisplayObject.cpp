@@ -278,16 +278,18 @@ void DisplayObject::collectDamage(const Matrix& m, double alpha, bool forced, st
         if (whole) changedBelow_ = false;
         return;
     }
-    if (auto* c = dynamic_cast<Container*>(this))
-        for (auto& k : c->children()) k->collectDamage(m * k->localMatrix(), shown ? a : 0, forced, out);
+    // Only a Container is marked a container: a plain cast, every frame.
+    if (container_)
+        for (auto& k : static_cast<Container*>(this)->children())
+            k->collectDamage(m * k->localMatrix(), shown ? a : 0, forced, out);
 }
 
 void DisplayObject::collectUncut(std::vector<Rect>& out) const {
     if (!visible_ || maskOwner_ || alpha_ <= 0) return;
     if (uncut_ && !painted_.empty()) out.push_back(painted_);
     if (mask_ || cacheAsBitmap_) return;
-    if (auto* c = dynamic_cast<const Container*>(this))
-        for (auto& k : c->children()) k->collectUncut(out);
+    if (container_)
+        for (auto& k : static_cast<const Container*>(this)->children()) k->collectUncut(out);
 }
 
 void DisplayObject::forgetPainted(std::vector<Rect>& out) {
