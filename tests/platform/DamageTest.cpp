@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "platform/Context.h"
 #include "platform/display/Bitmap.h"
@@ -601,7 +602,9 @@ TEST(ScaledCopies, DrawAsTheRendererScales) {
             SDL_FRect d{7.6f, 5.2f, static_cast<float>(60 * 2.37), static_cast<float>(45 * 2.13)};
             SDL_RenderCopyF(sdls.sdl, plain, nullptr, &d);
             for (Target* t : {&ours, &sdls}) SDL_RenderFlush(t->sdl);
-            const int levels = opaque && alpha < 1 ? 1 : 0;
+            // Faded, an opaque picture rounds within a level; a translucent
+            // one is faded once into its copy and then blended, within two.
+            const int levels = alpha < 1 ? (opaque ? 1 : 2) : 0;
             long diff = 0;
             for (int y = 0; y < 160; ++y)
                 for (int x = 0; x < 200; ++x) diff += !near(pixels(ours.surface, x, y), pixels(sdls.surface, x, y), levels);
@@ -622,6 +625,64 @@ TEST(ScaledCopies, DrawAsTheRendererScales) {
             EXPECT_EQ(cut, 0) << (opaque ? "opaque" : "translucent") << " through a clip at alpha " << alpha;
             SDL_DestroyTexture(plain);
         }
+    }
+}
+
+// A small picture drawn faded is faded once into a copy and blended from
+// it: a star at rest keeps one copy, a glinting one reuses its own, a large
+// picture is faded as it is drawn; each looks as the renderer's own fading.
+TEST(ScaledCopies, SmallFadedPicturesAreFadedOnce) {
+    struct Case {
+        const char* what;
+        int w, h;
+        std::vector<double> alphas;  // one a frame
+        std::size_t copies;          // at most, at every frame
+    } cases[] = {
+        {"at rest", 40, 30, {0.6, 0.6, 0.6, 0.6, 0.6}, 1},
+        {"glinting", 40, 30, {0.6, 0.7, 0.8, 0.9, 0.8, 0.7, 0.6}, 2},
+        {"large", 200, 150, {0.6, 0.6, 0.6}, 0},
+    };
+    for (const Case& c : cases) {
+        auto pic = stripes(c.w, c.h, false);
+        SDL_Surface* ours = SDL_CreateRGBSurfaceWithFormat(0, 260, 200, 32, SDL_PIXELFORMAT_RGB888);
+        SDL_Surface* theirs = SDL_CreateRGBSurfaceWithFormat(0, 260, 200, 32, SDL_PIXELFORMAT_RGB888);
+        SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(ours);
+        SDL_Renderer* plainSdl = SDL_CreateSoftwareRenderer(theirs);
+        {
+            Renderer r(sdl);
+            SDL_Texture* plain = SDL_CreateTextureFromSurface(plainSdl, pic->surface());
+            SDL_SetTextureBlendMode(plain, SDL_BLENDMODE_BLEND);
+            for (double alpha : c.alphas) {
+                for (SDL_Surface* t : {ours, theirs}) SDL_FillRect(t, nullptr, 0x204060);
+                r.beginFrame(260, 200);
+                r.drawTexture(*pic, Matrix{1, 0, 0, 1, 17, 11}, alpha);
+                SDL_SetTextureAlphaMod(plain, static_cast<Uint8>(std::lround(alpha * 255)));
+                const SDL_Rect at{17, 11, c.w, c.h};
+                SDL_RenderCopy(plainSdl, plain, nullptr, &at);
+                SDL_RenderFlush(sdl);
+                SDL_RenderFlush(plainSdl);
+                EXPECT_LE(r.scaledCopies(), c.copies) << c.what << " at " << alpha;
+                long far = 0;
+                for (int y = 0; y < 200; ++y)
+                    for (int x = 0; x < 260; ++x) {
+                        auto px = [&](SDL_Surface* s) {
+                            return reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch)[x];
+                        };
+                        for (int shift : {0, 8, 16})
+                            if (std::abs(static_cast<int>((px(ours) >> shift) & 0xff) - static_cast<int>((px(theirs) >> shift) & 0xff)) > 2) {
+                                ++far;
+                                break;
+                            }
+                    }
+                EXPECT_EQ(far, 0) << c.what << " at " << alpha << ": faded otherwise than the renderer fades";
+            }
+            if (c.copies > 0) EXPECT_GE(r.scaledCopies(), 1u) << c.what << ": faded through a copy";
+            SDL_DestroyTexture(plain);
+        }
+        SDL_DestroyRenderer(sdl);
+        SDL_DestroyRenderer(plainSdl);
+        SDL_FreeSurface(ours);
+        SDL_FreeSurface(theirs);
     }
 }
 

@@ -76,6 +76,8 @@ struct Renderer::ScaledCopy {
     std::uint64_t serial = 0;
     SDL_Texture* source = nullptr;
     int w = 0, h = 0, roomW = 0, roomH = 0;
+    Uint8 alpha = 255;  // faded into the copy
+    Uint32 format = 0;
     bool linear = false;
     bool turned = false;  // a turned copy, made through m
     Matrix m;
@@ -94,6 +96,8 @@ namespace {
 constexpr long kScaledKeepFrames = 120;
 constexpr int kScaledPerPicture = 2;
 constexpr std::size_t kScaledMinBudget = 4u << 20;
+// Pixels of the largest picture faded into a copy of its own.
+constexpr int kFadedMost = 128 * 128;
 }  // namespace
 
 Renderer::Renderer(SDL_Renderer* r) : r_(r), life_(std::make_shared<RendererLife>(RendererLife{r})) {
@@ -120,25 +124,30 @@ void Renderer::beginFrame(int stageW, int stageH) {
     });
 }
 
-SDL_Texture* Renderer::scaledCopy(const Texture& info, SDL_Texture* t, int w, int h, bool linear) {
+SDL_Texture* Renderer::scaledCopy(const Texture& info, SDL_Texture* t, int w, int h, bool linear, Uint8 alpha) {
     ScaledCopy* reuse = nullptr;
     int mine = 0;
     for (auto& c : scaled_) {
         if (!c->of(info, t, linear)) continue;
         if (!c->tex.valid()) continue;
         ++mine;
-        if (c->w == w && c->h == h) {
+        if (c->w == w && c->h == h && c->alpha == alpha) {
             c->used = frame_;
             return c->tex.get(*this);
         }
-        // Another size of it, not drawn this frame, with room for this one.
-        if (c->used < frame_ && c->roomW >= w && c->roomH >= h && (!reuse || c->used < reuse->used)) reuse = c.get();
+        // Another size of it, not drawn this frame, with room for this one
+        // (and an alpha of its own, to be faded).
+        if (c->used < frame_ && c->roomW >= w && c->roomH >= h && (alpha == 255 || c->format == SDL_PIXELFORMAT_ARGB8888) &&
+            (!reuse || c->used < reuse->used))
+            reuse = c.get();
     }
     if (!reuse) {
         Uint32 format = 0;
         if (SDL_QueryTexture(t, &format, nullptr, nullptr, nullptr) != 0) return nullptr;
+        // Faded, an opaque picture is no longer so.
+        if (alpha < 255) format = SDL_PIXELFORMAT_ARGB8888;
         auto copy = std::make_unique<ScaledCopy>();
-        copy->serial = info.serial(), copy->source = t, copy->linear = linear;
+        copy->serial = info.serial(), copy->source = t, copy->linear = linear, copy->format = format;
         copy->roomW = w + w / 16 + 1, copy->roomH = h + h / 16 + 1;
         // The oldest go first to make room, and a picture's oldest copy when
         // it has enough; the new one is kept however large.
@@ -163,9 +172,9 @@ SDL_Texture* Renderer::scaledCopy(const Texture& info, SDL_Texture* t, int w, in
         reuse = copy.get();
         scaled_.push_back(std::move(copy));
     }
-    reuse->w = w, reuse->h = h, reuse->used = frame_;
+    reuse->w = w, reuse->h = h, reuse->alpha = alpha, reuse->used = frame_;
     SDL_Texture* k = reuse->tex.get(*this);
-    // Into the copy, the picture as it is: no blending, no fading.
+    // Into the copy, the picture as it is, faded by `alpha`: no blending.
     SDL_Texture* target = SDL_GetRenderTarget(r_);
     SDL_Rect viewport, clip;
     SDL_RenderGetViewport(r_, &viewport);
@@ -173,7 +182,7 @@ SDL_Texture* Renderer::scaledCopy(const Texture& info, SDL_Texture* t, int w, in
     SDL_RenderGetClipRect(r_, &clip);
     SDL_SetRenderTarget(r_, k);
     SDL_SetTextureBlendMode(t, SDL_BLENDMODE_NONE);
-    SDL_SetTextureAlphaMod(t, 255);
+    SDL_SetTextureAlphaMod(t, alpha);
     SDL_SetTextureScaleMode(t, linear ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
     const SDL_Rect into{0, 0, w, h};
     SDL_RenderCopy(r_, t, nullptr, &into);
@@ -509,7 +518,19 @@ void Renderer::drawTexture(SDL_Texture* t, const Rect& local, const Matrix& m, d
         int tw = 0, th = 0;
         SDL_QueryTexture(t, nullptr, nullptr, &tw, &th);
         SDL_FRect dst = landing(local, m, tw, th);
+        // A small picture drawn faded (a star at rest) is faded once into a
+        // copy: the software renderer's faded blend is its slowest.
+        const bool fades = software_ && info && a < 255 && tw * th <= kFadedMost;
         if (dst.w == tw && dst.h == th) {
+            if (fades) {
+                if (SDL_Texture* k = scaledCopy(*info, t, tw, th, smoothing || quality_ != "low", a)) {
+                    SDL_SetTextureAlphaMod(k, 255);
+                    SDL_SetTextureBlendMode(k, SDL_BLENDMODE_BLEND);
+                    const SDL_Rect from{0, 0, tw, th};
+                    SDL_RenderCopyF(r_, k, &from, &dst);
+                    return;
+                }
+            }
             if (info && info->sparse() && info->pixelWidth() == tw && info->pixelHeight() == th) {
                 for (const SDL_Rect& p : info->pieces()) {
                     SDL_FRect d{dst.x + p.x, dst.y + p.y, static_cast<float>(p.w), static_cast<float>(p.h)};
@@ -523,8 +544,8 @@ void Renderer::drawTexture(SDL_Texture* t, const Rect& local, const Matrix& m, d
         SDL_Rect d{static_cast<int>(dst.x), static_cast<int>(dst.y), static_cast<int>(dst.w), static_cast<int>(dst.h)};
         if (software_ && info && (d.w != tw || d.h != th)) {
             if (d.w <= 0 || d.h <= 0) return;
-            if (SDL_Texture* k = scaledCopy(*info, t, d.w, d.h, smoothing || quality_ != "low")) {
-                SDL_SetTextureAlphaMod(k, a);
+            if (SDL_Texture* k = scaledCopy(*info, t, d.w, d.h, smoothing || quality_ != "low", fades ? a : 255)) {
+                SDL_SetTextureAlphaMod(k, fades ? 255 : a);
                 SDL_SetTextureBlendMode(k, info->opaque() && a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
                 const SDL_Rect from{0, 0, d.w, d.h};
                 SDL_RenderCopy(r_, k, &from, &d);

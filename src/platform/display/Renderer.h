@@ -101,7 +101,7 @@ public:
 private:
     struct ScaledCopy;
     void setScaleMode(SDL_Texture* t, bool smoothing);
-    SDL_Texture* scaledCopy(const Texture& info, SDL_Texture* t, int w, int h, bool linear);
+    SDL_Texture* scaledCopy(const Texture& info, SDL_Texture* t, int w, int h, bool linear, Uint8 alpha = 255);
     bool drawTurned(const Texture& info, const Matrix& m, Uint8 alpha, bool linear);
     SDL_Renderer* r_;
     std::shared_ptr<RendererLife> life_;
