@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <memory>
+#include <ostream>
 #include <vector>
 
 #include "CatcherApp.h"
@@ -39,6 +40,8 @@ struct Catch {
     double points;  // from 1
     int width, height;
 };
+// Named, not dumped as bytes (whose padding holds nothing set).
+void PrintTo(const Catch& c, std::ostream* os) { *os << c.effect << " at " << c.width << "x" << c.height; }
 
 class EachCatch : public CatchFeedback, public testing::WithParamInterface<Catch> {};
 
