@@ -12,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -354,6 +355,104 @@ TEST_F(ClipTimeline, WhatAFrameScriptTakesOffLivesToTheTicksEndAndHearsNoMore) {
     EXPECT_EQ(heard, 1) << "a frame event after it was taken off";
     EXPECT_TRUE(boxLeft.expired() && innerLeft.expired() && lateLeft.expired()) << "kept past the tick";
     stage().removeEventListeners(events::ENTER_FRAME);
+}
+
+// The tick passes by branches where nothing plays or listens. However the
+// tree is built, moved and changed between frames, every playing clip on the
+// stage advances once a frame and every frame listener on it hears once;
+// nothing off the stage does either.
+TEST_F(ClipTimeline, EveryPlayingClipAndListenerOnTheStageTicksHoweverTheTreeChanges) {
+    struct Node {
+        std::shared_ptr<Clip> clip;
+        int heard = 0;
+        EventDispatcher::ListenerId listener = 0;
+    };
+    std::vector<Node> nodes(40);
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        nodes[i].clip = std::make_shared<Clip>();
+        nodes[i].clip->setTotalFrames(7);
+        nodes[i].clip->stop();
+    }
+    // Two branches off the stage, hung on and taken off it whole.
+    auto offA = std::make_shared<Container>(), offB = std::make_shared<Container>();
+    std::mt19937 rng(20261226);
+    auto pick = [&](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
+    for (int round = 0; round < 400; ++round) {
+        for (int change = 0; change < 3; ++change) {
+            Node& n = nodes[pick(nodes.size())];
+            Clip& c = *n.clip;
+            switch (pick(11)) {
+                case 0: stage().addChild(n.clip); break;
+                case 1: (pick(2) ? offA : offB)->addChild(n.clip); break;
+                case 2: nodes[pick(nodes.size())].clip->addChild(n.clip); break;  // cycles are refused
+                case 3:
+                    if (c.parent()) c.parent()->removeChild(&c);
+                    break;
+                case 4: pick(2) ? c.play() : c.stop(); break;
+                case 5: pick(2) ? c.gotoAndPlay(int(pick(7)) + 1) : c.gotoAndStop(int(pick(7)) + 1); break;
+                case 6: c.setTotalFrames(pick(3) ? 7 : 1); break;
+                case 7:
+                    if (n.listener) {
+                        c.removeEventListener(events::ENTER_FRAME, n.listener);
+                        n.listener = 0;
+                    } else {
+                        n.listener = c.addEventListener(events::ENTER_FRAME, [&n](Event&) { ++n.heard; });
+                    }
+                    break;
+                case 8:
+                    c.removeEventListeners(events::ENTER_FRAME);
+                    n.listener = 0;
+                    break;
+                case 9: offA->parent() ? stage().removeChild(offA) : stage().addChild(offA); break;
+                default: offB->parent() ? offA->removeChild(offB) : offA->addChild(offB); break;
+            }
+        }
+        ASSERT_TRUE(stage().tickingCountsHold() && offA->tickingCountsHold() && offB->tickingCountsHold());
+        for (auto& n : nodes) ASSERT_TRUE(n.clip->tickingCountsHold());
+        struct Before {
+            int frame, heard;
+            bool advances, hears;
+        };
+        std::vector<Before> before;
+        for (auto& n : nodes) {
+            const bool on = n.clip->onStage();
+            before.push_back({n.clip->currentFrame(), n.heard, on && n.clip->isPlaying() && n.clip->totalFrames() > 1,
+                              on && n.clip->hasEventListener(events::ENTER_FRAME)});
+        }
+        frames(1);
+        for (std::size_t i = 0; i < nodes.size(); ++i) {
+            SCOPED_TRACE("round " + std::to_string(round) + ", clip " + std::to_string(i));
+            const Before& b = before[i];
+            const int total = nodes[i].clip->totalFrames();
+            EXPECT_EQ(nodes[i].clip->currentFrame(), b.advances ? (b.frame >= total ? 1 : b.frame + 1) : b.frame);
+            EXPECT_EQ(nodes[i].heard, b.heard + (b.hears ? 1 : 0));
+        }
+        if (HasFailure()) break;
+    }
+    for (auto& n : nodes) n.clip->removeEventListeners(events::ENTER_FRAME);
+}
+
+// A clip started, or a listener added, by a frame script on a branch where
+// nothing was at work when the tick began waits for the next frame event.
+TEST_F(ClipTimeline, WhatAScriptStartsOnAnIdleBranchFirstTicksOnTheNextFrame) {
+    auto idle = std::make_shared<Clip>();
+    idle->setTotalFrames(5);
+    idle->stop();
+    auto box = std::make_shared<Container>();
+    box->addChild(idle);
+    stage().addChild(box);  // after clip: a walk of the whole tree would reach it within the tick
+    int heard = 0;
+    clip->addFrameScript(2, [&] {
+        idle->play();
+        idle->addEventListener(events::ENTER_FRAME, [&](Event&) { ++heard; });
+    });
+    frames(1);
+    EXPECT_EQ(idle->currentFrame(), 1);
+    EXPECT_EQ(heard, 0);
+    frames(2);
+    EXPECT_EQ(idle->currentFrame(), 3);
+    EXPECT_EQ(heard, 2);
+    idle->removeEventListeners(events::ENTER_FRAME);
 }
 
 TEST_F(ClipTimeline, AClipsArtTakesTapsBelowItsChildren) {

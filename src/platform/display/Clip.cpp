@@ -11,10 +11,12 @@ Clip::Clip(const std::string& symbol) {
     art_ = Bitmap::fromSymbol(symbol);
     name = symbol;
     total_ = art_->totalFrames();
+    tickingChanged();
 }
 
 void Clip::setTotalFrames(int n) {
     total_ = std::max(1, n);
+    tickingChanged();
     if (frame_ > total_) enter(total_);
 }
 
@@ -54,7 +56,7 @@ void Clip::enter(int frame) {
 }
 
 void Clip::gotoAndPlay(int frame) {
-    playing_ = true;
+    setPlaying(true);
     // Compare clamped: a frame past either end is the end frame, and staying
     // on the current frame must not run its action again.
     frame = std::clamp(frame, 1, total_);
@@ -62,7 +64,7 @@ void Clip::gotoAndPlay(int frame) {
 }
 
 void Clip::gotoAndStop(int frame) {
-    playing_ = false;
+    setPlaying(false);
     frame = std::clamp(frame, 1, total_);
     if (frame != frame_) enter(frame);
 }

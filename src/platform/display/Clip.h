@@ -34,8 +34,8 @@ public:
     // Sets (or with nullptr clears) the action of a frame.
     void addFrameScript(int frame, std::function<void()> action);
 
-    void play() { playing_ = true; }
-    void stop() { playing_ = false; }
+    void play() { setPlaying(true); }
+    void stop() { setPlaying(false); }
     void gotoAndPlay(int frame);
     void gotoAndStop(int frame);
     void gotoAndPlay(const std::string& label);
@@ -44,6 +44,7 @@ public:
     void prevFrame();
 
     void tickTimeline() override;
+    bool timelineRuns() const override { return playing_ && total_ > 1; }
 
     // The symbol art of the timeline, drawn below the children; may be null.
     const std::shared_ptr<Bitmap>& art() const { return art_; }
@@ -69,6 +70,10 @@ protected:
 
 private:
     void enter(int frame);
+    void setPlaying(bool on) {
+        playing_ = on;
+        tickingChanged();
+    }
     int frame_ = 1;
     int total_ = 1;
     bool playing_ = true;

@@ -31,6 +31,7 @@ void Container::attach(DisplayObjectPtr child, int index) {
     index = std::clamp(index, 0, numChildren());
     children_.insert(children_.begin() + index, child);
     child->parent_ = this;
+    for (DisplayObject* o = this; o; o = o->parent_) o->tickingBelow_ += child->tickingBelow_;
     child->invalidate();
     Event added(events::ADDED);
     child->dispatchEvent(added);
@@ -70,6 +71,7 @@ DisplayObjectPtr Container::removeChildAt(int index) {
         if (Stage* s = stage()) s->losePaint(*child);
         Stage::keepThroughTick(child);
         children_.erase(it);
+        for (DisplayObject* o = this; o; o = o->parent_) o->tickingBelow_ -= child->tickingBelow_;
         child->parent_ = nullptr;
         invalidateBelow();
     }

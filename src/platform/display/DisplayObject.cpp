@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include "platform/display/Container.h"
@@ -50,6 +51,32 @@ DisplayObject::~DisplayObject() {
 }
 
 void DisplayObject::setVisible(bool v) { set(visible_, v); }
+
+void DisplayObject::tickingChanged() {
+    const bool now = timelineRuns() || hasEventListener(events::ENTER_FRAME);
+    if (now == ticking_) return;
+    ticking_ = now;
+    for (DisplayObject* o = this; o; o = o->parent_) o->tickingBelow_ += now ? 1u : std::uint32_t(-1);
+}
+
+bool DisplayObject::tickingCountsHold() const {
+    std::uint32_t n = 0;
+    std::function<bool(const DisplayObject&)> count = [&](const DisplayObject& o) {
+        const std::uint32_t from = n;
+        const bool ticks = o.timelineRuns() || o.hasEventListener(events::ENTER_FRAME);
+        if (ticks != o.ticking_) return false;
+        n += ticks;
+        if (o.container_)
+            for (auto& k : static_cast<const Container&>(o).children())
+                if (!count(*k)) return false;
+        return o.tickingBelow_ == n - from;
+    };
+    return count(*this);
+}
+
+void DisplayObject::listeningChanged(const std::string& type) {
+    if (type == events::ENTER_FRAME) tickingChanged();
+}
 
 Rect DisplayObject::boundsInParent() const { return localMatrix().apply(localBounds()); }
 double DisplayObject::width() const { return boundsInParent().w; }

@@ -114,6 +114,11 @@ public:
     virtual void draw(Renderer& r, const Matrix& m, double alpha) = 0;
     // Once per frame event, before enterFrame listeners (timelines advance here).
     virtual void tickTimeline() {}
+    // Whether tickTimeline would do anything now.
+    virtual bool timelineRuns() const { return false; }
+    // Whether the counts by which the frame tick passes idle branches by
+    // agree with the subtree as it is (for the tests).
+    bool tickingCountsHold() const;
     // Marks this object's drawing changed: for cached ancestors, for the
     // damage of the stage, and for the stage, which counts changes so that an
     // unchanged picture is not redrawn.
@@ -185,6 +190,9 @@ protected:
     }
     // Called on the top of the tree after anything below it changed.
     virtual void treeChanged() {}
+    // To be called whenever timelineRuns() may have changed.
+    void tickingChanged();
+    void listeningChanged(const std::string& type) override;
     // Like invalidate, for a change below this object (a child gone, or
     // moved in the order): its own painting stays as it is.
     void invalidateBelow();
@@ -214,6 +222,11 @@ private:
     bool cacheAsBitmap_ = false;
     bool dirty_ = true;
     bool container_ = false;  // children paint for it
+    // The frame tick has work here: a running timeline or an enterFrame
+    // listener; and how many in this subtree (itself too) have, so that the
+    // tick passes idle branches by.
+    bool ticking_ = false;
+    std::uint32_t tickingBelow_ = 0;
     // Changed since the last damage collection: itself, or something below.
     bool changed_ = true, changedBelow_ = true, repaint_ = true;
     bool uncut_ = false;  // drawn by a scaled copy

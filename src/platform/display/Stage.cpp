@@ -41,10 +41,13 @@ void Stage::keepThroughTick(const DisplayObjectPtr& o) {
     if (tickKeeps && o) tickKeeps->push_back(o);
 }
 
+// Only what has work this tick, in tree order: branches where nothing plays
+// and nothing listens (most of the hidden screens) are passed by.
 void Stage::collectFrameObjects(DisplayObject* o, std::vector<DisplayObject*>& out) {
-    out.push_back(o);
-    if (o->container_)
-        for (auto& k : static_cast<const Container&>(*o).children_) collectFrameObjects(k.get(), out);
+    if (o->ticking_) out.push_back(o);
+    if (o->container_ && o->tickingBelow_ > (o->ticking_ ? 1u : 0u))
+        for (auto& k : static_cast<const Container&>(*o).children_)
+            if (k->tickingBelow_) collectFrameObjects(k.get(), out);
 }
 
 // Still below this stage: a frame script or a listener may have taken it off.
@@ -72,7 +75,8 @@ void Stage::frameTick() {
     // The list's room is kept from one tick to the next, never its objects.
     std::vector<DisplayObject*> all = std::move(frameObjects_);
     all.clear();
-    for (auto& k : children_) collectFrameObjects(k.get(), all);
+    for (auto& k : children_)
+        if (k->tickingBelow_) collectFrameObjects(k.get(), all);
     // Nothing taken off since the walk: everything walked is still here.
     const std::size_t removals = tickKeeps->size();
     auto here = [&](const DisplayObject& o) { return tickKeeps->size() == removals || holds(o); };

@@ -36,6 +36,9 @@ public:
     std::vector<Rect> takeLostPaint() { return std::move(lostPaint_); }
 
     // One frame event: playing clips advance, then enterFrame listeners run.
+    // The tick visits what played or listened when it began: a clip started
+    // or a listener added during the tick, where nothing else was at work,
+    // first hears the next one.
     void frameTick();
     // While a frame tick runs, an object taken off any container lives to
     // the tick's end: the tick visits the tree through plain pointers.

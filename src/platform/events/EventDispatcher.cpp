@@ -6,7 +6,9 @@ namespace platform {
 
 EventDispatcher::ListenerId EventDispatcher::addEventListener(const std::string& type, Listener fn) {
     ListenerId id = nextId_++;
-    listeners_[type].push_back(Entry{id, std::make_shared<Listener>(std::move(fn))});
+    auto& v = listeners_[type];
+    v.push_back(Entry{id, std::make_shared<Listener>(std::move(fn))});
+    if (v.size() == 1) listeningChanged(type);
     return id;
 }
 
@@ -15,13 +17,19 @@ void EventDispatcher::removeEventListener(const std::string& type, ListenerId id
     if (it == listeners_.end()) return;
     auto& v = it->second;
     std::erase_if(v, [id](const Entry& e) { return e.id == id; });
-    if (v.empty()) listeners_.erase(it);
+    if (v.empty()) {
+        const std::string gone = type;  // type may name the erased key
+        listeners_.erase(it);
+        listeningChanged(gone);
+    }
 }
 
 void EventDispatcher::removeEventListeners(const std::string& type) {
     auto it = listeners_.find(type);
     if (it == listeners_.end()) return;
+    const std::string gone = type;
     listeners_.erase(it);
+    listeningChanged(gone);
 }
 
 bool EventDispatcher::hasEventListener(const std::string& type) const {

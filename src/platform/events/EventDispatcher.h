@@ -29,6 +29,10 @@ public:
     // A plain event with a text name and no data.
     void dispatchSimple(const std::string& type);
 
+protected:
+    // After the first listener of `type` came or its last one went.
+    virtual void listeningChanged(const std::string& /*type*/) {}
+
 private:
     struct Entry {
         ListenerId id;
