@@ -34,6 +34,11 @@ namespace platform {
 
 namespace {
 
+#ifndef __EMSCRIPTEN__
+// Silence after which the audio device is closed (and its thread stops).
+constexpr std::int64_t kAudioIdleCloseMs = 10000;
+#endif
+
 // The places the assets may be, beside the program: a build keeps them in
 // assets/ next to the binary, an install in share/pimko/ beside games/.
 std::vector<fs::path> assetPlaces() {
@@ -243,7 +248,19 @@ int runMain(int argc, const char* const* argv, const std::function<std::unique_p
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
             auto mixer = MixerSoundLibrary::create(ctx.scheduler(), soundDir, &error);
             opened = mixer != nullptr;
-            if (mixer) ctx.setSound(std::move(mixer));
+            if (mixer) {
+#ifndef __EMSCRIPTEN__
+                // Kept open through short pauses between sounds, where
+                // opening again could be heard late. A page's audio has no
+                // thread, and may be opened again only from a tap.
+                mixer->closeWhenIdle(kAudioIdleCloseMs);
+#endif
+                ctx.setSound(std::move(mixer));
+            } else {
+                // Let go of the driver too: ALSA's keeps a thread polling
+                // for devices.
+                SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            }
         } else {
             error = SDL_GetError();
         }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -234,6 +235,56 @@ TEST_F(MixerSound, ALongClipIsHeldOnlyWhileItPlaysAndPlaysAgainAfter) {
         bg->stop();
         lib_->update();
         EXPECT_EQ(lib_->heldBytes(), shortOnes) << "let go once stopped";
+    }
+}
+
+// Closed once nothing has played for the silence it is given, never while a
+// loop sounds: its thread stops writing. The next sound opens it again (the
+// disk driver begins its file anew) and is heard from its first sample to
+// its last, sample for sample; a long clip let go while it was closed loops
+// again.
+TEST_F(MixerSound, TheDeviceClosesInSilenceAndTheNextSoundOpensItAndPlaysWhole) {
+    auto& app = lib_->group("app");
+    app.registerSound("pop", "demo_pop");
+    app.registerSound("bg", "loop_day");
+    auto* pop = app.sound("pop");
+    const auto file = static_cast<std::int64_t>(fs::file_size(kPop));
+    const auto clip = readSamples(kPop, file - std::int64_t(platform::readWavInfo(kPop)->dataBytes), file);
+    auto firstSound = [](const std::vector<std::int16_t>& s) {
+        return std::find_if(s.begin(), s.end(), [](std::int16_t x) { return x != 0; }) - s.begin();
+    };
+    const auto clipStart = firstSound(clip);
+    ASSERT_LT(clipStart, std::ssize(clip));
+
+    lib_->closeWhenIdle(1000);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        auto* bg = app.loop("bg", 1.0);
+        runVirtual(3000);
+        EXPECT_TRUE(lib_->deviceOpen()) << "closed under a loop";
+        EXPECT_GT(peakFrom(fromNow(), clipBytes_), 1000) << "the loop is silent";
+        bg->stop();
+        runVirtual(900);
+        EXPECT_TRUE(lib_->deviceOpen()) << "closed before the silence asked for";
+        runVirtual(200);
+        ASSERT_FALSE(lib_->deviceOpen());
+        const std::int64_t closedAt = written();
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        lib_->update();
+        EXPECT_EQ(written(), closedAt) << "the audio thread still runs";
+
+        int done = 0;
+        pop->play(1.0);
+        pop->onceComplete([&] { ++done; });
+        EXPECT_TRUE(lib_->deviceOpen());
+        ASSERT_TRUE(pumpUntil([&] { return done > 0; })) << "no completion";
+        EXPECT_EQ(done, 1);
+        ASSERT_TRUE(pumpUntil([&] { return written() >= clipBytes_ + 2 * kSlackBytes; }));
+        const auto out = readSamples(out_, 0, clipBytes_ + 2 * kSlackBytes);
+        const auto outStart = firstSound(out);
+        ASSERT_LT(outStart + std::ssize(clip) - clipStart, std::ssize(out)) << "not heard";
+        EXPECT_TRUE(std::equal(clip.begin() + clipStart, clip.end(), out.begin() + outStart))
+            << "the sound was cut or changed";
     }
 }
 

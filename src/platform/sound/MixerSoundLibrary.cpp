@@ -62,6 +62,8 @@ public:
         ramp_.set(volume);
         active_ = true;
         looping_ = loop;
+        // A device that cannot open again leaves the sound silent.
+        if (!lib_.ensureOpen()) return;
         // Found anew each time: a long clip is let go while it is silent.
         Mix_Chunk* chunk = lib_.chunkFor(asset_);
         if (!chunk) return;
@@ -156,33 +158,88 @@ std::unique_ptr<MixerSoundLibrary> MixerSoundLibrary::create(Scheduler& schedule
         gOpen = false;
         return fail(std::string("SDL audio: ") + SDL_GetError());
     }
+    std::string why;
+    if (!openDevice(&why)) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        gOpen = false;
+        return fail(why);
+    }
+    return std::unique_ptr<MixerSoundLibrary>(new MixerSoundLibrary(scheduler, std::move(soundDir)));
+}
+
+bool MixerSoundLibrary::openDevice(std::string* error) {
     // Mono, as every clip is: each is decoded into the device's format and
     // held whole, so stereo would double the memory for nothing.
     if (Mix_OpenAudio(44100, AUDIO_S16SYS, 1, 1024) < 0) {
-        std::string why = Mix_GetError();
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        gOpen = false;
-        return fail("Mix_OpenAudio: " + why);
+        if (error) *error = std::string("Mix_OpenAudio: ") + Mix_GetError();
+        return false;
     }
     Mix_AllocateChannels(kChannels);
     Mix_ReserveChannels(kLoopChannels);
     gFinished = 0;
     Mix_ChannelFinished(onChannelFinished);
-    return std::unique_ptr<MixerSoundLibrary>(new MixerSoundLibrary(scheduler, std::move(soundDir)));
+    return true;
 }
 
 MixerSoundLibrary::MixerSoundLibrary(Scheduler& scheduler, std::filesystem::path soundDir)
-    : SoundLibrary(scheduler, std::move(soundDir)) {}
+    : SoundLibrary(scheduler, std::move(soundDir)) {
+    Mix_QuerySpec(&rate_, &format_, &channels_);
+}
 
 MixerSoundLibrary::~MixerSoundLibrary() {
-    // Unhook first: once Mix_ChannelFinished returns, no callback is running.
-    Mix_ChannelFinished(nullptr);
-    Mix_HaltChannel(-1);
+    if (open_) {
+        // Unhook first: once Mix_ChannelFinished returns, no callback is running.
+        Mix_ChannelFinished(nullptr);
+        Mix_HaltChannel(-1);
+    }
     for (auto& [asset, chunk] : chunks_) Mix_FreeChunk(chunk);
-    Mix_CloseAudio();
+    if (open_) Mix_CloseAudio();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     gFinished = 0;
     gOpen = false;
+}
+
+void MixerSoundLibrary::closeWhenIdle(std::int64_t afterMs) {
+    closeAfterMs_ = afterMs;
+    idleSince_.reset();
+}
+
+bool MixerSoundLibrary::ensureOpen() {
+    if (open_) return true;
+    if (!openDevice(nullptr)) return false;  // tried again at the next sound
+    open_ = true;
+    idleSince_.reset();
+    int rate = 0, channels = 0;
+    Uint16 format = 0;
+    Mix_QuerySpec(&rate, &format, &channels);
+    if (rate != rate_ || format != format_ || channels != channels_) {
+        // Another device (headphones plugged in, say): the clips held were
+        // decoded for the old one and are decoded again as they play.
+        for (auto& [asset, chunk] : chunks_) Mix_FreeChunk(chunk);
+        chunks_.clear();
+        rate_ = rate, format_ = format, channels_ = channels;
+    }
+    return true;
+}
+
+// Only silence is closed on: nothing is cut, and the next sound starts on a
+// fresh device from its first sample.
+void MixerSoundLibrary::closeIfIdle() {
+    if (!open_ || closeAfterMs_ < 0) return;
+    bool idle = Mix_Playing(-1) == 0;
+    for (MixerSound* owner : owners_) idle = idle && !owner;
+    const std::int64_t now = scheduler().now();
+    if (!idle) {
+        idleSince_.reset();
+        return;
+    }
+    if (!idleSince_) idleSince_ = now;
+    if (now - *idleSince_ < closeAfterMs_) return;
+    Mix_ChannelFinished(nullptr);
+    Mix_CloseAudio();
+    gFinished = 0;
+    open_ = false;
+    idleSince_.reset();
 }
 
 SoundGroup& MixerSoundLibrary::group(const std::string& name) {
@@ -216,6 +273,8 @@ Mix_Chunk* MixerSoundLibrary::chunkFor(const std::string& asset) {
         failures_[asset] = "no clip (tried " + triedPaths(asset) + ")";
         return nullptr;
     }
+    // Clips are decoded into the device's format: there must be one.
+    if (!ensureOpen()) return nullptr;
     SDL_RWops* rw = SDL_RWFromFile(clip->string().c_str(), "rb");
     Mix_Chunk* chunk = rw ? Mix_LoadWAV_RW(rw, 1) : nullptr;
     if (!chunk) {
@@ -232,7 +291,7 @@ void MixerSoundLibrary::releaseSilentLongClips() {
     for (auto it = chunks_.begin(); it != chunks_.end();) {
         Mix_Chunk* chunk = it->second;
         bool playing = false;
-        for (int c = 0; c < kChannels && !playing && chunk->alen > kLongClipBytes; ++c)
+        for (int c = 0; open_ && c < kChannels && !playing && chunk->alen > kLongClipBytes; ++c)
             playing = Mix_Playing(c) && Mix_GetChunk(c) == chunk;
         if (chunk->alen > kLongClipBytes && !playing) {
             Mix_FreeChunk(chunk);
@@ -278,6 +337,7 @@ void MixerSoundLibrary::update() {
     for (auto& g : groups_)
         for (auto& s : g->sounds()) s->tick(now);
     releaseSilentLongClips();
+    closeIfIdle();
     // Listeners may start sounds again; what they cause waits for the next update.
     auto due = std::move(due_);
     due_.clear();

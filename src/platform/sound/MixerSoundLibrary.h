@@ -1,8 +1,10 @@
 #pragma once
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,6 +43,13 @@ public:
     std::size_t heldBytes() const;
     static constexpr std::size_t kLongClipBytes = 1u << 20;
 
+    // Closes the audio device once nothing has played for `afterMs` of the
+    // scheduler's time, so that its thread stops waking to mix silence; the
+    // next sound opens it again and plays from its first sample. Negative
+    // (the default) keeps the device open.
+    void closeWhenIdle(std::int64_t afterMs);
+    bool deviceOpen() const { return open_; }
+
 private:
     class MixerSound;
     class MixerGroup;
@@ -48,6 +57,9 @@ private:
     MixerSoundLibrary(Scheduler& scheduler, std::filesystem::path soundDir);
     Mix_Chunk* chunkFor(const std::string& asset);
     bool canDecode(const std::string& asset, const std::filesystem::path& clip) override;
+    static bool openDevice(std::string* error);
+    bool ensureOpen();
+    void closeIfIdle();
     int claimChannel(bool loop);
     void settle(int channel);
     void releaseSilentLongClips();
@@ -57,6 +69,12 @@ private:
     std::map<std::string, std::string> failures_;
     std::array<MixerSound*, kChannels> owners_{};
     std::vector<std::vector<std::function<void()>>> due_;  // completions for the next update()
+    bool open_ = true;
+    std::int64_t closeAfterMs_ = -1;
+    std::optional<std::int64_t> idleSince_;
+    // The device's format, which the held clips are decoded into.
+    int rate_ = 0, channels_ = 0;
+    std::uint16_t format_ = 0;
 };
 
 }  // namespace platform
