@@ -1,6 +1,8 @@
-// A picture turning for good, as the night's planet and rocket do: each
-// frame turned a little further and drawn, at the sizes they take on a
-// 1280x720 and a 2560x1440 stage. Counter ns/px: per pixel of the turned box.
+// A picture turning for good, as the night's planet, rocket and its flame
+// do: each frame turned a little further and drawn, at the sizes they take on
+// a 1280x720 and a 2560x1440 stage. Counter ns/px: per pixel of the turned
+// box. The planet is opaque but for its rim, the flame soft and translucent
+// all over.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -38,10 +40,12 @@ void BM_Turning(benchmark::State& state, const char* symbol) {
 }
 void BM_Planet(benchmark::State& state) { BM_Turning(state, "planet"); }
 void BM_Rocket(benchmark::State& state) { BM_Turning(state, "rocket"); }
+void BM_Flame(benchmark::State& state) { BM_Turning(state, "rocket_flame"); }
 
 // Stage heights: 720 and 1440.
 BENCHMARK(BM_Planet)->Arg(720)->Arg(1440)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Rocket)->Arg(720)->Arg(1440)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Flame)->Arg(720)->Arg(1440)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
