@@ -5,9 +5,14 @@
 #include <vector>
 
 #include "platform/display/Texture.h"
+#include "platform/display/Turning.h"
 
-#if defined(__SSE2__)
+// The vector loops: x86-64's, not the web's emulation of them.
+#if defined(__SSE2__) && defined(__x86_64__) && !defined(__EMSCRIPTEN__)
+#define PIMKO_TURN_SSE2 1
 #include <emmintrin.h>
+#else
+#define PIMKO_TURN_SSE2 0
 #endif
 
 namespace platform {
@@ -243,49 +248,126 @@ inline Uint32 blendQuad(Uint32 q0, Uint32 q1, Uint32 q2, Uint32 q3, Uint32 fx, U
     return alpha << 24 | mean(16) << 16 | mean(8) << 8 | mean(0);
 }
 
-// Samples wholly inside the ink: no bounds to check, and four opaque
-// neighbours (most of a picture) weighed in a few vector steps.
-void turnInside(const Ink& ink, std::int32_t U, std::int32_t V, const std::int32_t dU, const std::int32_t dV,
-                Uint32* __restrict out, const int n) {
-    const Uint8* const base = ink.base;
-    const int pitch = ink.pitch;
+// Which loop samples: the fastest the processor has unless told.
+turning::Kernel bestKernel() {
+#if PIMKO_TURN_SSE2
+    return turning::Kernel::Sse2;
+#else
+    return turning::Kernel::Portable;
+#endif
+}
+
+turning::Kernel& kernel() {
+    static turning::Kernel k = bestKernel();
+    return k;
+}
+
+#if PIMKO_TURN_SSE2
+// The samples of a group of four whose bit in `plain` is clear, one by one:
+// apart, so that the group's loop keeps nothing for them.
+[[gnu::noinline, gnu::cold]] void blendMixed(const Ink& ink, std::int32_t U, std::int32_t V, std::int32_t dU,
+                                             std::int32_t dV, Uint32* out, int plain) {
+    for (int k = 0; k < 4; ++k, U += dU, V += dV)
+        if (!(plain >> k & 1)) {
+            const auto* r0 = reinterpret_cast<const Uint32*>(ink.base + (V >> 16) * ink.pitch) + (U >> 16);
+            const auto* r1 = reinterpret_cast<const Uint32*>(reinterpret_cast<const Uint8*>(r0) + ink.pitch);
+            out[k] = blendQuad(r0[0], r0[1], r1[0], r1[1], (U >> 8) & 0xff, (V >> 8) & 0xff);
+        }
+}
+
+// Four samples at a time, wholly inside the ink: their neighbours loaded
+// into four vectors, one per corner, and weighed in 16-bit lanes (B and R,
+// then G and A, of each pixel; each lane's sum stays below 65536). Samples
+// between opaque neighbours take this path, those between transparent ones
+// are nothing; any other sample of the four takes blendQuad. Returns how many
+// it took, a multiple of four. Rows of up to 32767 pixels of up to 32767
+// rows: an index is x + y * (pitch / 4) in one multiply-add of 16-bit lanes.
+[[gnu::always_inline]] inline int turnFourBody(const Ink& ink, std::int32_t U, std::int32_t V, const std::int32_t dU,
+                                               const std::int32_t dV, Uint32* __restrict out, const int n) {
+    const auto* const row0 = reinterpret_cast<const Uint32*>(ink.base);
+    const auto* const row1 = reinterpret_cast<const Uint32*>(ink.base + ink.pitch);
     // The picture is rarely in the cache (a frame's drawing passes between
     // two turnings), and the slant defeats the machine's own prefetching:
     // ask for what a row a few rows on will read.
     constexpr int kAhead = 3;
     std::int32_t aheadU = U + kAhead * ink.rowU, aheadV = V + kAhead * ink.rowV;
-    const auto origin = reinterpret_cast<std::uintptr_t>(base);
-    for (int i = 0; i < n; ++i, U += dU, V += dV, aheadU += dU, aheadV += dV) {
+    const auto origin = reinterpret_cast<std::uintptr_t>(ink.base);
+    const __m128i low = _mm_set1_epi32(0x00ff00ff), half = _mm_set1_epi16(128), whole = _mm_set1_epi16(256);
+    const __m128i across = _mm_set1_epi32(1 | (ink.pitch / 4) << 16);
+    __m128i u = _mm_add_epi32(_mm_set1_epi32(U), _mm_setr_epi32(0, dU, 2 * dU, 3 * dU));
+    __m128i v = _mm_add_epi32(_mm_set1_epi32(V), _mm_setr_epi32(0, dV, 2 * dV, 3 * dV));
+    const __m128i du4 = _mm_set1_epi32(4 * dU), dv4 = _mm_set1_epi32(4 * dV);
+    int i = 0;
+    for (; i + 4 <= n; i += 4, aheadU += 4 * dU, aheadV += 4 * dV) {
         __builtin_prefetch(reinterpret_cast<const void*>(
-            origin + static_cast<std::uintptr_t>(static_cast<std::intptr_t>((aheadV >> 16) + 1) * pitch +
+            origin + static_cast<std::uintptr_t>(static_cast<std::intptr_t>((aheadV >> 16) + 1) * ink.pitch +
                                                  static_cast<std::intptr_t>(aheadU >> 16) * 4)));
-        const auto* r0 = reinterpret_cast<const Uint32*>(base + (V >> 16) * pitch) + (U >> 16);
-        const auto* r1 = reinterpret_cast<const Uint32*>(reinterpret_cast<const Uint8*>(r0) + pitch);
-        const Uint32 fx = (U >> 8) & 0xff, fy = (V >> 8) & 0xff;
-#if defined(__SSE2__)
-        const __m128i quad = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r0)),
-                                                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(r1)));
-        const __m128i alphas = _mm_srli_epi32(quad, 24);
-        if (_mm_movemask_epi8(_mm_cmpeq_epi32(alphas, _mm_setzero_si128())) == 0xffff) {
-            out[i] = 0;  // the empty corners of a disc
-            continue;
-        }
-        if (_mm_movemask_epi8(_mm_cmpeq_epi32(alphas, _mm_set1_epi32(0xff))) == 0xffff) {
-            const int f = static_cast<int>(fx), g = static_cast<int>(fy), fg = (f * g + 128) >> 8;
-            const auto k0 = static_cast<short>(256 - f - g + fg), k1 = static_cast<short>(f - fg),
-                       k2 = static_cast<short>(g - fg), k3 = static_cast<short>(fg);
-            const __m128i zero = _mm_setzero_si128();
-            // q0 q1 and q2 q3 in 16-bit lanes; each lane's sum stays below 65536.
-            __m128i sum = _mm_add_epi16(
-                _mm_mullo_epi16(_mm_unpacklo_epi8(quad, zero), _mm_set_epi16(k1, k1, k1, k1, k0, k0, k0, k0)),
-                _mm_mullo_epi16(_mm_unpackhi_epi8(quad, zero), _mm_set_epi16(k3, k3, k3, k3, k2, k2, k2, k2)));
-            sum = _mm_add_epi16(sum, _mm_srli_si128(sum, 8));
-            sum = _mm_srli_epi16(_mm_add_epi16(sum, _mm_set1_epi16(128)), 8);
-            out[i] = static_cast<Uint32>(_mm_cvtsi128_si32(_mm_packus_epi16(sum, zero)));
-            continue;
-        }
+        // x in the low half of each lane, y in the high one.
+        const __m128i at = _mm_madd_epi16(
+            _mm_or_si128(_mm_srli_epi32(u, 16), _mm_and_si128(v, _mm_set1_epi32(static_cast<int>(0xffff0000u)))),
+            across);
+        const auto at01 = _mm_cvtsi128_si64(at), at23 = _mm_cvtsi128_si64(_mm_unpackhi_epi64(at, at));
+        const std::ptrdiff_t at0 = static_cast<std::int32_t>(at01), at1 = at01 >> 32,
+                             at2 = static_cast<std::int32_t>(at23), at3 = at23 >> 32;
+        auto pair = [](const Uint32* q) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(q)); };
+        // Each pixel's left and right neighbours, then the four lefts and
+        // the four rights.
+        const __m128i t01 = _mm_unpacklo_epi32(pair(row0 + at0), pair(row0 + at1)),
+                      t23 = _mm_unpacklo_epi32(pair(row0 + at2), pair(row0 + at3));
+        const __m128i b01 = _mm_unpacklo_epi32(pair(row1 + at0), pair(row1 + at1)),
+                      b23 = _mm_unpacklo_epi32(pair(row1 + at2), pair(row1 + at3));
+        const __m128i q0 = _mm_unpacklo_epi64(t01, t23), q1 = _mm_unpackhi_epi64(t01, t23);
+        const __m128i q2 = _mm_unpacklo_epi64(b01, b23), q3 = _mm_unpackhi_epi64(b01, b23);
+        const __m128i all = _mm_and_si128(_mm_and_si128(q0, q1), _mm_and_si128(q2, q3));
+        const __m128i any = _mm_or_si128(_mm_or_si128(q0, q1), _mm_or_si128(q2, q3));
+        const __m128i clear = _mm_cmpeq_epi32(_mm_srli_epi32(any, 24), _mm_setzero_si128());
+        const __m128i opaque = _mm_cmpeq_epi32(_mm_srai_epi32(all, 24), _mm_set1_epi32(-1));
+        // Each sample's fractions in both 16-bit halves of its lane.
+        const __m128i f = _mm_srli_epi16(
+            _mm_shufflehi_epi16(_mm_shufflelo_epi16(u, _MM_SHUFFLE(2, 2, 0, 0)), _MM_SHUFFLE(2, 2, 0, 0)), 8);
+        const __m128i g = _mm_srli_epi16(
+            _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, _MM_SHUFFLE(2, 2, 0, 0)), _MM_SHUFFLE(2, 2, 0, 0)), 8);
+        u = _mm_add_epi32(u, du4), v = _mm_add_epi32(v, dv4);
+        const __m128i k3 = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(f, g), half), 8);
+        const __m128i k1 = _mm_sub_epi16(f, k3), k2 = _mm_sub_epi16(g, k3);
+        const __m128i k0 = _mm_sub_epi16(_mm_sub_epi16(whole, f), k2);
+        auto weigh = [&](__m128i a, __m128i b, __m128i c, __m128i d) {
+            return _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(a, k0), _mm_mullo_epi16(b, k1)),
+                                 _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(c, k2), _mm_mullo_epi16(d, k3)), half));
+        };
+        const __m128i br = weigh(_mm_and_si128(q0, low), _mm_and_si128(q1, low), _mm_and_si128(q2, low),
+                                 _mm_and_si128(q3, low));
+        const __m128i ga = weigh(_mm_srli_epi16(q0, 8), _mm_srli_epi16(q1, 8), _mm_srli_epi16(q2, 8),
+                                 _mm_srli_epi16(q3, 8));
+        const __m128i px = _mm_or_si128(_mm_srli_epi16(br, 8), _mm_andnot_si128(low, ga));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_andnot_si128(clear, px));
+        const int plain = _mm_movemask_ps(_mm_castsi128_ps(_mm_or_si128(clear, opaque)));
+        if (plain != 0xf) [[unlikely]]
+            blendMixed(ink, U + i * dU, V + i * dV, dU, dV, out + i, plain);
+    }
+    return i;
+}
+
+int turnFour(const Ink& ink, std::int32_t U, std::int32_t V, std::int32_t dU, std::int32_t dV, Uint32* __restrict out,
+             int n) {
+    return turnFourBody(ink, U, V, dU, dV, out, n);
+}
 #endif
-        out[i] = blendQuad(r0[0], r0[1], r1[0], r1[1], fx, fy);
+
+// Samples wholly inside the ink: no bounds to check.
+void turnInside(const Ink& ink, std::int32_t U, std::int32_t V, const std::int32_t dU, const std::int32_t dV,
+                Uint32* __restrict out, const int n) {
+    int i = 0;
+#if PIMKO_TURN_SSE2
+    if (kernel() != turning::Kernel::Portable && ink.pitch % 4 == 0 && ink.pitch / 4 < 32768 && ink.y1 < 32768) {
+        i = turnFour(ink, U, V, dU, dV, out, n);
+        U += i * dU, V += i * dV;
+    }
+#endif
+    for (; i < n; ++i, U += dU, V += dV) {
+        const auto* r0 = reinterpret_cast<const Uint32*>(ink.base + (V >> 16) * ink.pitch) + (U >> 16);
+        const auto* r1 = reinterpret_cast<const Uint32*>(reinterpret_cast<const Uint8*>(r0) + ink.pitch);
+        out[i] = blendQuad(r0[0], r0[1], r1[0], r1[1], (U >> 8) & 0xff, (V >> 8) & 0xff);
     }
 }
 
@@ -330,6 +412,30 @@ void turnRun(const Ink ink, bool linear, std::int32_t U, std::int32_t V, const s
     }
 }
 
+}  // namespace
+
+bool turning::available(Kernel k) {
+    if (k == Kernel::Portable) return true;
+    const Kernel best = bestKernel();
+    return best != Kernel::Portable && (k == Kernel::Sse2 || k == best);
+}
+
+turning::Kernel turning::chosen() { return kernel(); }
+
+bool turning::choose(Kernel k) {
+    if (!available(k)) return false;
+    kernel() = k;
+    return true;
+}
+
+void turning::sampleRow(const SDL_Surface& picture, const SDL_Rect& ink, bool linear, std::int32_t U, std::int32_t V,
+                        std::int32_t dU, std::int32_t dV, Uint32* out, int n) {
+    const Ink in{static_cast<const Uint8*>(picture.pixels), picture.pitch, std::max(0, ink.x), std::max(0, ink.y),
+                 std::min(picture.w, ink.x + ink.w), std::min(picture.h, ink.y + ink.h)};
+    turnRun(in, linear, U, V, dU, dV, out, n);
+}
+
+namespace {
 // One picture turned (or skewed) through m into the w x h box at (x0, y0):
 // each pixel samples the picture where its centre falls, between its four
 // nearest pixels or at the nearest, with what lies outside its ink (`inkBox`,

@@ -1,0 +1,244 @@
+// Turning a picture: every sampling loop the processor has gives, pixel for
+// pixel and bit for bit, the plain bilinear blend weighed by alpha below.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/Context.h"
+#include "platform/display/Bitmap.h"
+#include "platform/display/Texture.h"
+#include "platform/display/Turning.h"
+
+namespace {
+
+using namespace platform;
+
+// The blend every loop must give: four neighbours weighed by their alpha,
+// (fx, fy) in 256ths from the first, colour rounded through one reciprocal.
+Uint32 definition(Uint32 q0, Uint32 q1, Uint32 q2, Uint32 q3, Uint32 fx, Uint32 fy) {
+    const Uint32 a0 = q0 >> 24, a1 = q1 >> 24, a2 = q2 >> 24, a3 = q3 >> 24;
+    if ((a0 | a1 | a2 | a3) == 0) return 0;
+    if ((a0 & a1 & a2 & a3) == 0xff) {
+        const Uint32 fg = (fx * fy + 128) >> 8;
+        const Uint32 k[4] = {256 - fx - fy + fg, fx - fg, fy - fg, fg};
+        const Uint32 q[4] = {q0, q1, q2, q3};
+        Uint32 out = 0;
+        for (int shift = 0; shift < 32; shift += 8) {
+            Uint32 sum = 128;
+            for (int i = 0; i < 4; ++i) sum += k[i] * ((q[i] >> shift) & 0xff);
+            out |= (sum >> 8) << shift;
+        }
+        return out;
+    }
+    const Uint32 w[4] = {(256 - fx) * (256 - fy), fx * (256 - fy), (256 - fx) * fy, fx * fy};
+    const Uint32 q[4] = {q0, q1, q2, q3};
+    Uint32 k[4], sum = 0;
+    for (int i = 0; i < 4; ++i) sum += k[i] = (w[i] >> 8) * (q[i] >> 24);
+    const Uint32 alpha = (sum + 128) >> 8;
+    if (alpha == 0) return 0;
+    const std::uint64_t recip = ((std::uint64_t{1} << 32) + sum - 1) / sum;
+    Uint32 out = alpha << 24;
+    for (int shift = 0; shift < 24; shift += 8) {
+        std::uint64_t c = 0;
+        for (int i = 0; i < 4; ++i) c += std::uint64_t{k[i]} * ((q[i] >> shift) & 0xff);
+        out |= static_cast<Uint32>(std::min<std::uint64_t>(255, ((c + sum / 2) * recip) >> 32)) << shift;
+    }
+    return out;
+}
+
+struct Picture {
+    std::string name;
+    std::shared_ptr<SDL_Surface> surface;
+    SDL_Rect ink;
+};
+
+std::shared_ptr<SDL_Surface> blank(int w, int h) {
+    return {SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888), SDL_FreeSurface};
+}
+
+Uint32& pixel(SDL_Surface& s, int x, int y) { return reinterpret_cast<Uint32*>(static_cast<Uint8*>(s.pixels) + y * s.pitch)[x]; }
+
+// A picture of w x h whose pixel (x, y) is `paint`'s, its colour at random.
+Picture painted(const std::string& name, int w, int h, std::mt19937& rng, const std::function<Uint32(int, int)>& alpha,
+                SDL_Rect ink = {0, 0, -1, -1}) {
+    auto s = blank(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) pixel(*s, x, y) = alpha(x, y) << 24 | (rng() & 0xffffff);
+    return {name, s, ink.w < 0 ? SDL_Rect{0, 0, w, h} : ink};
+}
+
+// The bounds of what the loop may read and how each sample comes out.
+Uint32 texel(const Picture& p, int x, int y) {
+    const int x0 = std::max(0, p.ink.x), y0 = std::max(0, p.ink.y);
+    const int x1 = std::min(p.surface->w, p.ink.x + p.ink.w), y1 = std::min(p.surface->h, p.ink.y + p.ink.h);
+    return x < x0 || y < y0 || x >= x1 || y >= y1 ? 0 : pixel(*p.surface, x, y);
+}
+
+Uint32 expected(const Picture& p, bool linear, std::int32_t U, std::int32_t V) {
+    const int x = U >> 16, y = V >> 16;
+    if (!linear) return texel(p, x, y);
+    return definition(texel(p, x, y), texel(p, x + 1, y), texel(p, x, y + 1), texel(p, x + 1, y + 1), (U >> 8) & 0xff,
+                      (V >> 8) & 0xff);
+}
+
+class KernelKept {
+public:
+    ~KernelKept() { turning::choose(was_); }
+
+private:
+    turning::Kernel was_ = turning::chosen();
+};
+
+const char* nameOf(turning::Kernel k) {
+    switch (k) {
+        case turning::Kernel::Portable: return "portable";
+        case turning::Kernel::Sse2: return "SSE2";
+        case turning::Kernel::Avx2: return "AVX2";
+    }
+    return "?";
+}
+
+struct Tally {
+    long opaque = 0, clear = 0, mixed = 0;
+};
+
+// Every row of the box the picture covers turned by `degrees` and scaled by
+// `scale` about its middle, and a little beyond, each row from its own start
+// and for its own length: the loops see runs of every alignment, reaching
+// into the ink from every side. Returns the pixels that differ.
+long compareTurned(const Picture& p, double degrees, double scale, bool linear, Tally& tally, std::string& first) {
+    const double a = degrees * 3.14159265358979 / 180, c = std::cos(a), s = std::sin(a);
+    const double w = p.surface->w, h = p.surface->h;
+    const double reach = (std::abs(c) * w + std::abs(s) * h + std::abs(s) * w + std::abs(c) * h) * scale / 2 + 4;
+    const int side = static_cast<int>(std::ceil(reach)) * 2;
+    const auto dU = static_cast<std::int32_t>(std::lround(c / scale * 65536)),
+               dV = static_cast<std::int32_t>(std::lround(-s / scale * 65536));
+    std::vector<Uint32> got(static_cast<std::size_t>(side));
+    long wrong = 0;
+    for (int j = 0; j < side; ++j) {
+        const int start = j % 7, n = side - start - j % 3;
+        // The sample for the middle of pixel (start, j), the box's middle on
+        // the picture's.
+        const double X = start + 0.5 - side / 2.0, Y = j + 0.5 - side / 2.0;
+        const double u = w / 2 + (c * X + s * Y) / scale - 0.5, v = h / 2 + (-s * X + c * Y) / scale - 0.5;
+        const auto U = static_cast<std::int32_t>(std::llround(u * 65536)), V = static_cast<std::int32_t>(std::llround(v * 65536));
+        turning::sampleRow(*p.surface, p.ink, linear, U, V, dU, dV, got.data(), n);
+        for (int i = 0; i < n; ++i) {
+            const std::int32_t Ui = U + i * dU, Vi = V + i * dV;
+            const Uint32 want = expected(p, linear, Ui, Vi);
+            if (linear) {
+                const int x = Ui >> 16, y = Vi >> 16;
+                Uint32 and4 = 0xff, or4 = 0;
+                for (Uint32 q : {texel(p, x, y), texel(p, x + 1, y), texel(p, x, y + 1), texel(p, x + 1, y + 1)})
+                    and4 &= q >> 24, or4 |= q >> 24;
+                ++(and4 == 0xff ? tally.opaque : or4 == 0 ? tally.clear : tally.mixed);
+            }
+            if (got[static_cast<std::size_t>(i)] == want) continue;
+            if (wrong++ == 0) {
+                char line[160];
+                std::snprintf(line, sizeof line, "row %d pixel %d (u %.3f, v %.3f): %08x, not %08x", j, start + i,
+                              Ui / 65536.0, Vi / 65536.0, got[static_cast<std::size_t>(i)], want);
+                first = line;
+            }
+        }
+    }
+    return wrong;
+}
+
+std::vector<Picture> made() {
+    std::mt19937 rng(20261226);
+    std::vector<Picture> out;
+    out.push_back(painted("opaque, odd size", 37, 23, rng, [](int, int) { return 255u; }));
+    // A soft rim; outside it nothing, yet colour left in the pixels.
+    out.push_back(painted("soft disc", 61, 61, rng, [](int x, int y) {
+        const double d = std::hypot(x + 0.5 - 30.5, y + 0.5 - 30.5);
+        return static_cast<Uint32>(std::clamp((27 - d) * 60, 0.0, 255.0));
+    }));
+    // Alpha at random, weighted to the ends and the faintest levels (whose
+    // blend may round to nothing).
+    out.push_back(painted("translucent all over", 29, 41, rng, [&rng](int, int) {
+        static const Uint32 levels[] = {0, 1, 2, 3, 127, 128, 254, 255};
+        return rng() % 3 ? static_cast<Uint32>(rng() % 256) : levels[rng() % 8];
+    }));
+    // Opaque or nothing, in blocks: groups of samples with both.
+    out.push_back(painted("hard-edged holes", 45, 33, rng, [](int x, int y) { return (x / 3 + y / 5) % 3 ? 255u : 0u; }));
+    // The ink a part of the picture: what lies outside it, opaque here,
+    // must read as nothing.
+    out.push_back(painted("ink inside the picture", 40, 30, rng, [](int, int) { return 255u; }, SDL_Rect{5, 3, 26, 21}));
+    out.push_back(painted("ink box past the picture", 24, 18, rng, [](int x, int) { return x % 5 ? 255u : 90u; },
+                          SDL_Rect{-3, -2, 40, 40}));
+    out.push_back(painted("one pixel wide", 1, 17, rng, [](int, int y) { return y % 4 ? 255u : 200u; }));
+    out.push_back(painted("two pixels high", 19, 2, rng, [](int, int) { return 255u; }));
+    return out;
+}
+
+TEST(Turning, EveryLoopGivesThePlainBlendBitForBit) {
+    KernelKept kept;
+#if defined(__x86_64__) && !defined(__EMSCRIPTEN__)
+    EXPECT_TRUE(turning::available(turning::Kernel::Sse2)) << "this processor turns pictures with plain C++";
+    EXPECT_NE(turning::chosen(), turning::Kernel::Portable);
+#endif
+    const std::vector<Picture> pictures = made();
+    struct Turn {
+        double degrees, scale;
+        bool linear;
+    };
+    std::vector<Turn> turns;
+    for (double degrees : {0.0, 3.0, 30.0, 45.0, 90.0, 121.3, 180.0, 200.25, 271.5, 333.0})
+        for (double scale : {0.4, 1.0, 1.7, 3.1}) turns.push_back({degrees, scale, true});
+    for (double degrees : {0.0, 30.0, 200.25}) turns.push_back({degrees, 1.3, false});
+    for (auto k : {turning::Kernel::Portable, turning::Kernel::Sse2, turning::Kernel::Avx2}) {
+        if (!turning::choose(k)) continue;
+        Tally tally;
+        for (const Picture& p : pictures)
+            for (const Turn& t : turns) {
+                std::string first;
+                EXPECT_EQ(compareTurned(p, t.degrees, t.scale, t.linear, tally, first), 0)
+                    << nameOf(k) << ", " << p.name << ", " << t.degrees << " degrees, scaled " << t.scale
+                    << (t.linear ? "" : ", nearest") << ": first " << first;
+            }
+        // Samples between opaque, transparent and mixed neighbours, each in
+        // plenty.
+        EXPECT_GT(tally.opaque, 100000) << nameOf(k);
+        EXPECT_GT(tally.clear, 100000) << nameOf(k);
+        EXPECT_GT(tally.mixed, 50000) << nameOf(k);
+    }
+}
+
+// The night's planet, rocket and flame as the game rasterises them.
+TEST(Turning, TheNightPicturesComeOutBitForBit) {
+    KernelKept kept;
+    Context ctx(Context::Options{PIMKO_ASSET_DIR, std::filesystem::temp_directory_path(), 800, 480, 1});
+    for (const char* symbol : {"planet", "rocket", "rocket_flame"}) {
+        auto b = Bitmap::fromSymbol(symbol);
+        b->turns = true;
+        b->prepare(1.5);
+        const Texture* t = b->soleTexture();
+        ASSERT_TRUE(t && t->surface()) << symbol;
+        ASSERT_EQ(t->surface()->format->format, SDL_PIXELFORMAT_ARGB8888) << symbol;
+        const Picture p{symbol, std::shared_ptr<SDL_Surface>(t->surface(), [](SDL_Surface*) {}), t->inkBox()};
+        for (auto k : {turning::Kernel::Portable, turning::Kernel::Sse2, turning::Kernel::Avx2}) {
+            if (!turning::choose(k)) continue;
+            Tally tally;
+            for (double degrees : {0.0, 16.5, 24.0, 97.0, 250.0})
+                for (double scale : {0.5, 1.0}) {
+                    std::string first;
+                    EXPECT_EQ(compareTurned(p, degrees, scale, true, tally, first), 0)
+                        << nameOf(k) << ", " << symbol << ", " << degrees << " degrees, scaled " << scale << ": first "
+                        << first;
+                }
+            EXPECT_GT(tally.opaque + tally.mixed, 10000) << symbol;
+        }
+    }
+}
+
+}  // namespace
