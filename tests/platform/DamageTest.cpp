@@ -442,19 +442,25 @@ TEST_F(Damage, ATurningPictureIsCutCleanlyAndTurnedRight) {
 // A disc that turns about its middle redraws the box of its disc alone, not
 // that of its turned square, and each pixel is the picture sampled between
 // its four nearest pixels, weighted by their alpha, at that pixel's middle.
-TEST_F(Damage, ATurningDiscRedrawsItsDiscAloneAndIsSampledRight) {
-    constexpr int N = 101;
-    constexpr double R = 40;
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, N, N, 32, SDL_PIXELFORMAT_ARGB8888);
-    for (int y = 0; y < N; ++y)
-        for (int x = 0; x < N; ++x) {
-            // A soft rim and colours that change from pixel to pixel.
-            double d = std::hypot(x + 0.5 - N / 2.0, y + 0.5 - N / 2.0);
-            auto a = static_cast<Uint8>(std::clamp((R - d) * 128, 0.0, 255.0));
+// An n x n picture of a disc of radius r with a soft rim, in colours that
+// change from pixel to pixel, centred on its origin.
+std::shared_ptr<Texture> softDisc(int n, double r) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, n, n, 32, SDL_PIXELFORMAT_ARGB8888);
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
+            double d = std::hypot(x + 0.5 - n / 2.0, y + 0.5 - n / 2.0);
+            auto a = static_cast<Uint8>(std::clamp((r - d) * 128, 0.0, 255.0));
             reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + y * s->pitch)[x] =
                 SDL_MapRGBA(s->format, static_cast<Uint8>(x * 41 + y * 7), static_cast<Uint8>(y * 29), ((x / 4 + y / 3) % 2) * 250, a);
         }
-    auto disc = std::make_shared<Texture>(s, Rect{-N / 2.0, -N / 2.0, N, N});
+    return std::make_shared<Texture>(s, Rect{-n / 2.0, -n / 2.0, static_cast<double>(n), static_cast<double>(n)});
+}
+
+TEST_F(Damage, ATurningDiscRedrawsItsDiscAloneAndIsSampledRight) {
+    constexpr int N = 101;
+    constexpr double R = 40;
+    auto disc = softDisc(N, R);
+    const SDL_Surface* s = disc->surface();
     auto wheel = std::make_shared<Bitmap>(disc);
     wheel->turns = true;
     wheel->setPosition(200, 150);
@@ -500,6 +506,36 @@ TEST_F(Damage, ATurningDiscRedrawsItsDiscAloneAndIsSampledRight) {
                 }
             }
         EXPECT_EQ(wrong, 0) << angle << " degrees: pixels sampled otherwise";
+    }
+}
+
+// A turning picture is blended straight into the target's pixels: over
+// everything under it, whole or in the pieces damage cuts it into, it must
+// give exactly the pixels of a turned copy blended by the renderer.
+TEST_F(Damage, ATurnedPictureDrawnStraightIsDrawnAsThroughACopy) {
+    auto wheel = std::make_shared<Bitmap>(softDisc(121, 52));
+    wheel->turns = true;
+    wheel->setPosition(130, 90);
+    wheel->setScale(1.3);
+    scene->addChildAt(wheel, 2);  // over the shapes and pictures, under the text
+    drawAndCompare("added");
+    Canvas copied(W, H);
+    copied.renderer().setDirect(false);
+    for (double angle : {3.0, 45.0, 133.3, 250.0}) {
+        wheel->setRotation(angle);
+        // Something beside it changes too, so that damage cuts the wheel's box.
+        blue->setX(blue->x() + 23);
+        drawAndCompare("turned");
+        renderStage(ctx->stage(), copied.renderer());
+        SDL_RenderFlush(copied.renderer().sdl());
+        long diff = 0;
+        for (int y = 0; y < H; ++y)
+            diff += std::memcmp(static_cast<const Uint8*>(whole->surface()->pixels) + y * whole->surface()->pitch,
+                                static_cast<const Uint8*>(copied.surface()->pixels) + y * copied.surface()->pitch, W * 4) != 0;
+        EXPECT_EQ(diff, 0) << angle << " degrees: rows drawn otherwise than through a copy";
+        // Only the copied way keeps a turned copy.
+        EXPECT_EQ(whole->renderer().turnedCopies(), 0u);
+        EXPECT_EQ(copied.renderer().turnedCopies(), 1u);
     }
 }
 

@@ -440,8 +440,12 @@ namespace {
 // each pixel samples the picture where its centre falls, between its four
 // nearest pixels or at the nearest, with what lies outside its ink (`inkBox`,
 // in its pixels) transparent.
+//
+// Only columns cx .. cx + cw of the box are made, into `out`; each sample
+// is where it falls in the whole box, so that the pieces of a box turned
+// piece by piece are the pixels of the box turned whole.
 void turnInto(const SDL_Surface* src, const SDL_Rect& inkBox, const Texture::Circle& circle, const Rect& local,
-              const Matrix& m, int x0, int y0, int w, int h, bool linear, Uint32* out, int pitch) {
+              const Matrix& m, int x0, int y0, int w, int h, int cx, int cw, bool linear, Uint32* out, int pitch) {
     const int tw = src->w, th = src->h;
     const Matrix inv = m.inverted();
     const double kx = tw / local.w, ky = th / local.h;
@@ -503,25 +507,70 @@ void turnInto(const SDL_Surface* src, const SDL_Rect& inkBox, const Texture::Cir
             }
         }
         if (ink.x1 <= ink.x0 || ink.y1 <= ink.y0) first = w, last = 0;
-        const int is = first >= last ? w : std::clamp(static_cast<int>(std::floor(first)) - 1, 0, w);
-        const int ie = first >= last ? w : std::clamp(static_cast<int>(std::ceil(last)) + 1, is, w);
-        std::fill(row, row + is, 0u);
-        std::fill(row + ie, row + w, 0u);
+        const int is = first >= last ? cx + cw : std::clamp(static_cast<int>(std::floor(first)) - 1, cx, cx + cw);
+        const int ie = first >= last ? cx + cw : std::clamp(static_cast<int>(std::ceil(last)) + 1, is, cx + cw);
+        std::fill(row, row + (is - cx), 0u);
+        std::fill(row + (ie - cx), row + cw, 0u);
         runs[static_cast<std::size_t>(j)] = Run{is, ie, std::llround(u0 * kOne), std::llround(v0 * kOne)};
     }
     // In tiles, so that the picture's pixels a tile samples stay in the
     // cache: along a turned row they lie on a slant across many rows.
     constexpr int kTile = 32;
     for (int jb = 0; jb < h; jb += kTile)
-        for (int ib = 0; ib < w; ib += kTile)
+        for (int ib = cx; ib < cx + cw; ib += kTile)
             for (int j = jb; j < std::min(h, jb + kTile); ++j) {
                 const Run& r = runs[static_cast<std::size_t>(j)];
                 const int is = std::max(r.is, ib), ie = std::min(r.ie, ib + kTile);
                 if (is >= ie) continue;
-                Uint32* row = reinterpret_cast<Uint32*>(reinterpret_cast<Uint8*>(out) + j * pitch);
+                Uint32* row = reinterpret_cast<Uint32*>(reinterpret_cast<Uint8*>(out) + j * pitch) - cx;
                 turnRun(ink, linear, static_cast<std::int32_t>(r.U + std::int64_t{is} * dU),
                         static_cast<std::int32_t>(r.V + std::int64_t{is} * dV), dU, dV, row + is, ie - is);
             }
+}
+
+// A picture's pixel over the target's as SDL blends them, so that either
+// way of drawing gives the same pixels: each channel s * a / 256 plus
+// d * (255 - a) / 256, each part rounded down, the alpha's own as if the
+// picture's were 255; clear keeps the target, opaque replaces it.
+inline Uint32 blendOver(Uint32 s, Uint32 d) {
+    const Uint32 a = s >> 24;
+    if (a == 0) return d;
+    if (a == 255) return s;
+    Uint32 out = (((a * 255) >> 8) + (((d >> 24) * (255 - a)) >> 8)) << 24;
+    for (int shift = 0; shift < 24; shift += 8)
+        out |= ((((s >> shift) & 0xff) * a >> 8) + (((d >> shift) & 0xff) * (255 - a) >> 8)) << shift;
+    return out;
+}
+
+void blendRow(const Uint32* __restrict src, Uint32* __restrict dst, const int n) {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi32(0xff), ff = _mm_set1_epi16(0xff);
+    const __m128i alphaLanes = _mm_set_epi16(0xff, 0, 0, 0, 0xff, 0, 0, 0);
+    for (; i + 4 <= n; i += 4) {
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        const __m128i a = _mm_srli_epi32(s, 24);
+        const __m128i clear = _mm_cmpeq_epi32(a, zero), opaque = _mm_cmpeq_epi32(a, full);
+        if (_mm_movemask_epi8(clear) == 0xffff) continue;
+        if (_mm_movemask_epi8(opaque) == 0xffff) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), s);
+            continue;
+        }
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+        auto half = [&](__m128i s16, __m128i d16) {
+            // Each pixel's alpha in its four lanes.
+            const __m128i k = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s16, 0xff), 0xff);
+            return _mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(s16, _mm_or_si128(k, alphaLanes)), 8),
+                                 _mm_srli_epi16(_mm_mullo_epi16(d16, _mm_xor_si128(k, ff)), 8));
+        };
+        const __m128i mixed = _mm_packus_epi16(half(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero)),
+                                               half(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero)));
+        const __m128i out = _mm_or_si128(_mm_andnot_si128(_mm_or_si128(clear, opaque), mixed),
+                                         _mm_or_si128(_mm_and_si128(clear, d), _mm_and_si128(opaque, s)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), out);
+    }
+#endif
+    for (; i < n; ++i) dst[i] = blendOver(src[i], dst[i]);
 }
 }  // namespace
 
@@ -539,6 +588,26 @@ bool Renderer::drawTurned(const Texture& info, const Matrix& m, Uint8 alpha, boo
                        static_cast<int>(std::ceil(cover.bottom()) - std::floor(cover.y))};
     if (box.w <= 0 || box.h <= 0) return true;
     if (box.w > 16384 || box.h > 16384) return false;
+    SDL_Rect clip;
+    if (SDL_Surface* dst = alpha == 255 ? directTarget(clip) : nullptr) {
+        // Straight into the target, a band of rows at a time: what it
+        // turns is what it blends, in the cache still.
+        SDL_Rect part;
+        if (!SDL_IntersectRect(&box, &clip, &part)) return true;
+        SDL_RenderFlush(r_);  // what was drawn before lands first
+        constexpr int kBand = 32;
+        band_.resize(static_cast<std::size_t>(part.w) * std::min(kBand, part.h));
+        for (int y = part.y; y < part.y + part.h; y += kBand) {
+            const int rows = std::min(kBand, part.y + part.h - y);
+            turnInto(src, info.inkBox(), info.inkCircle(), local, m, box.x, y, box.w, rows, part.x - box.x, part.w,
+                     linear, band_.data(), part.w * 4);
+            for (int j = 0; j < rows; ++j)
+                blendRow(band_.data() + static_cast<std::size_t>(j) * part.w,
+                         reinterpret_cast<Uint32*>(static_cast<Uint8*>(dst->pixels) + (y + j) * dst->pitch) + part.x,
+                         part.w);
+        }
+        return true;
+    }
     // Turned this way already (another rectangle of this frame, or a
     // picture holding still): drawn from that copy.
     ScaledCopy* copy = nullptr;
@@ -568,7 +637,8 @@ bool Renderer::drawTurned(const Texture& info, const Matrix& m, Uint8 alpha, boo
         const SDL_Rect into{0, 0, box.w, box.h};
         SDL_Texture* k = copy->tex.get(*this);
         if (!k || SDL_LockTexture(k, &into, &pixels, &pitch) != 0) return false;
-        turnInto(src, info.inkBox(), info.inkCircle(), local, m, box.x, box.y, box.w, box.h, linear, static_cast<Uint32*>(pixels), pitch);
+        turnInto(src, info.inkBox(), info.inkCircle(), local, m, box.x, box.y, box.w, box.h, 0, box.w, linear,
+                 static_cast<Uint32*>(pixels), pitch);
         SDL_UnlockTexture(k);
         copy->m = m, copy->w = box.w, copy->h = box.h;
     }
@@ -579,6 +649,33 @@ bool Renderer::drawTurned(const Texture& info, const Matrix& m, Uint8 alpha, boo
     const SDL_Rect from{0, 0, box.w, box.h};
     SDL_RenderCopy(r_, k, &from, &box);
     return true;
+}
+
+std::size_t Renderer::turnedCopies() const {
+    return static_cast<std::size_t>(std::count_if(scaled_.begin(), scaled_.end(), [](const auto& c) { return c->turned; }));
+}
+
+SDL_Surface* Renderer::directTarget(SDL_Rect& clip) const {
+    if (!software_ || !direct_ || SDL_GetRenderTarget(r_)) return nullptr;
+    SDL_Surface* s = surface_;
+    if (!s)
+        if (SDL_Window* w = SDL_RenderGetWindow(r_)) s = SDL_GetWindowSurface(w);
+    if (!s || SDL_MUSTLOCK(s) || s->format->BytesPerPixel != 4 || s->format->Rmask != 0xff0000u ||
+        s->format->Gmask != 0xff00u || s->format->Bmask != 0xffu)
+        return nullptr;
+    // Drawn at another scale (a resized window), SDL maps it.
+    float sx = 0, sy = 0;
+    SDL_RenderGetScale(r_, &sx, &sy);
+    SDL_Rect view;
+    SDL_RenderGetViewport(r_, &view);
+    if (sx != 1 || sy != 1 || view.x != 0 || view.y != 0) return nullptr;
+    clip = SDL_Rect{0, 0, std::min(view.w, s->w), std::min(view.h, s->h)};
+    if (SDL_RenderIsClipEnabled(r_)) {
+        SDL_Rect c;
+        SDL_RenderGetClipRect(r_, &c);
+        if (!SDL_IntersectRect(&clip, &c, &clip)) clip = SDL_Rect{0, 0, 0, 0};
+    }
+    return s;
 }
 
 SDL_FRect Renderer::landing(const Rect& local, const Matrix& m, int tw, int th) {

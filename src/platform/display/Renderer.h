@@ -86,6 +86,12 @@ public:
         std::optional<Rect> saved_;
     };
 
+    // The pixels a software renderer made over a surface draws into (a
+    // window's are found by itself): turned pictures are blended straight
+    // into them, not through a turned copy. Off: always through the copy.
+    void setSurface(SDL_Surface* s) { surface_ = s; }
+    void setDirect(bool on) { direct_ = on; }
+
     // The format opaque pictures are best made in (0: as they are).
     Uint32 opaqueFormat() const { return opaqueFormat_; }
     void setOpaqueFormat(Uint32 f) { opaqueFormat_ = f; }
@@ -97,12 +103,16 @@ public:
     // Scaled copies kept, and their bytes (for tests and benchmarks).
     std::size_t scaledCopies() const { return scaled_.size(); }
     std::size_t scaledBytes() const { return scaledBytes_; }
+    std::size_t turnedCopies() const;
 
 private:
     struct ScaledCopy;
     void setScaleMode(SDL_Texture* t, bool smoothing);
     SDL_Texture* scaledCopy(const Texture& info, SDL_Texture* t, int w, int h, bool linear, Uint8 alpha = 255);
     bool drawTurned(const Texture& info, const Matrix& m, Uint8 alpha, bool linear);
+    // The target's pixels when drawing lands on them 1:1 (else null), and
+    // the part of them drawing may touch.
+    SDL_Surface* directTarget(SDL_Rect& clip) const;
     SDL_Renderer* r_;
     std::shared_ptr<RendererLife> life_;
     std::string quality_ = "low";
@@ -113,6 +123,9 @@ private:
     // copy, and a clipped copy samples otherwise than a whole one. Its
     // pictures are scaled once into a copy of their size, drawn 1:1.
     bool software_ = false;
+    bool direct_ = true;
+    SDL_Surface* surface_ = nullptr;
+    std::vector<Uint32> band_;  // a band of turned rows on its way to the target
     Uint32 opaqueFormat_ = 0;
     std::vector<std::unique_ptr<ScaledCopy>> scaled_;
     std::size_t scaledBytes_ = 0, scaledBudget_ = 0;

@@ -18,6 +18,7 @@ Canvas::Canvas(int w, int h) {
     sdl_ = SDL_CreateSoftwareRenderer(surface_);
     if (!sdl_) return;
     renderer_ = std::make_unique<Renderer>(sdl_);
+    renderer_->setSurface(surface_);
 }
 
 Canvas::~Canvas() {
