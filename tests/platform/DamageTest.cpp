@@ -456,11 +456,62 @@ std::shared_ptr<Texture> softDisc(int n, double r) {
     return std::make_shared<Texture>(s, Rect{-n / 2.0, -n / 2.0, static_cast<double>(n), static_cast<double>(n)});
 }
 
+// Pixels around `at` on the canvas, over the plain ground, that are not
+// the n x n picture turned by `angle` about its middle at `at` and sampled
+// between its four nearest pixels, weighted by their alpha.
+int wronglySampled(const SDL_Surface* s, const Canvas& canvas, Point at, double angle) {
+    const int n = s->w;
+    auto texel = [&](int x, int y) -> Uint32 {
+        if (x < 0 || y < 0 || x >= n || y >= n) return 0;
+        return reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch)[x];
+    };
+    const Matrix inv = Matrix::fromProps(at.x, at.y, 1, 1, angle).inverted();
+    int wrong = 0;
+    const int reach = n * 3 / 4;
+    for (int y = static_cast<int>(at.y) - reach; y < at.y + reach; ++y)
+        for (int x = static_cast<int>(at.x) - reach; x < at.x + reach; ++x) {
+            Point p = inv.apply(Point{x + 0.5, y + 0.5});
+            double u = p.x + n / 2.0 - 0.5, v = p.y + n / 2.0 - 0.5;
+            int x0 = static_cast<int>(std::floor(u)), y0 = static_cast<int>(std::floor(v));
+            double fx = u - x0, fy = v - y0, alpha = 0, colour[3] = {0, 0, 0};
+            for (auto [dx, dy, w] : {std::tuple{0, 0, (1 - fx) * (1 - fy)}, {1, 0, fx * (1 - fy)}, {0, 1, (1 - fx) * fy}, {1, 1, fx * fy}}) {
+                Uint32 q = texel(x0 + dx, y0 + dy);
+                double k = w * (q >> 24);
+                alpha += k;
+                for (int c = 0; c < 3; ++c) colour[c] += k * ((q >> (16 - 8 * c)) & 0xff);
+            }
+            const Uint32 got = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(canvas.surface()->pixels) +
+                                                               y * canvas.surface()->pitch)[x];
+            const int ground[3] = {0x33, 0x66, 0xaa};
+            for (int c = 0; c < 3; ++c) {
+                double want = alpha > 0 ? colour[c] / 255 + ground[c] * (1 - alpha / 255) : ground[c];
+                double e = std::abs(static_cast<int>((got >> (16 - 8 * c)) & 0xff) - want);
+                // Within the rounding of weights to 1/256 (on a picture whose
+                // neighbours differ by up to 255), and of the blend.
+                if (e > (alpha > 254.99 ? 3.5 : 5)) {
+                    ++wrong;
+                    break;
+                }
+            }
+        }
+    return wrong;
+}
+
+// A hard-edged opaque wedge leaning across an n x n picture, as a rocket
+// does: its corners lie far inside the circle round it.
+std::shared_ptr<Texture> wedge(int n) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, n, n, 32, SDL_PIXELFORMAT_ARGB8888);
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
+            const bool in = y >= 8 && y < n - 3 && std::abs(x - (12 + 0.7 * y)) < 2 + y / 8.0;
+            reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + y * s->pitch)[x] =
+                SDL_MapRGBA(s->format, static_cast<Uint8>(x * 37), static_cast<Uint8>(y * 23 + x), 200, in ? 255 : 0);
+        }
+    return std::make_shared<Texture>(s, Rect{-n / 2.0, -n / 2.0, static_cast<double>(n), static_cast<double>(n)});
+}
+
 TEST_F(Damage, ATurningDiscRedrawsItsDiscAloneAndIsSampledRight) {
-    constexpr int N = 101;
-    constexpr double R = 40;
-    auto disc = softDisc(N, R);
-    const SDL_Surface* s = disc->surface();
+    auto disc = softDisc(101, 40);
     auto wheel = std::make_shared<Bitmap>(disc);
     wheel->turns = true;
     wheel->setPosition(200, 150);
@@ -468,44 +519,31 @@ TEST_F(Damage, ATurningDiscRedrawsItsDiscAloneAndIsSampledRight) {
     for (const DisplayObjectPtr& o : std::initializer_list<DisplayObjectPtr>{group, text, frame}) scene->removeChild(o);
     scene->addChild(wheel);
     drawAndCompare("added");
-    auto texel = [&](int x, int y) -> Uint32 {
-        if (x < 0 || y < 0 || x >= N || y >= N) return 0;
-        return reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch)[x];
-    };
     for (double angle : {5.0, 30.0, 45.0, 61.7, 89.0, 135.0, 200.25, 271.5}) {
         wheel->setRotation(angle);
         drawAndCompare("turned");
         // The disc's 81 pixels, a texel of smoothing and the damage's margins.
         EXPECT_LE(drawer.lastArea(), 96 * 96) << angle << " degrees: more than the disc redrawn";
-        const Matrix inv = Matrix::fromProps(200, 150, 1, 1, angle).inverted();
-        int wrong = 0;
-        for (int y = 100; y < 200; ++y)
-            for (int x = 150; x < 250; ++x) {
-                Point p = inv.apply(Point{x + 0.5, y + 0.5});
-                double u = p.x + N / 2.0 - 0.5, v = p.y + N / 2.0 - 0.5;
-                int x0 = static_cast<int>(std::floor(u)), y0 = static_cast<int>(std::floor(v));
-                double fx = u - x0, fy = v - y0, alpha = 0, colour[3] = {0, 0, 0};
-                for (auto [dx, dy, w] : {std::tuple{0, 0, (1 - fx) * (1 - fy)}, {1, 0, fx * (1 - fy)}, {0, 1, (1 - fx) * fy}, {1, 1, fx * fy}}) {
-                    Uint32 q = texel(x0 + dx, y0 + dy);
-                    double k = w * (q >> 24);
-                    alpha += k;
-                    for (int c = 0; c < 3; ++c) colour[c] += k * ((q >> (16 - 8 * c)) & 0xff);
-                }
-                const Uint32 got = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(kept->surface()->pixels) +
-                                                                   y * kept->surface()->pitch)[x];
-                const int ground[3] = {0x33, 0x66, 0xaa};
-                for (int c = 0; c < 3; ++c) {
-                    double want = alpha > 0 ? colour[c] / 255 + ground[c] * (1 - alpha / 255) : ground[c];
-                    double e = std::abs(static_cast<int>((got >> (16 - 8 * c)) & 0xff) - want);
-                    // Within the rounding of weights to 1/256 (on a picture whose
-                    // neighbours differ by up to 255), and of the blend.
-                    if (e > (alpha > 254.99 ? 3.5 : 5)) {
-                        ++wrong;
-                        break;
-                    }
-                }
-            }
-        EXPECT_EQ(wrong, 0) << angle << " degrees: pixels sampled otherwise";
+        EXPECT_EQ(wronglySampled(disc->surface(), *kept, Point{200, 150}, angle), 0)
+            << angle << " degrees: pixels sampled otherwise";
+    }
+}
+
+// A slanted shape turns within the hull of its ink: every pixel it reaches
+// is still drawn, hard edges and all, and no more than its box is redrawn.
+TEST_F(Damage, ATurningWedgeIsDrawnToItsEdges) {
+    auto slant = wedge(101);
+    auto rocket = std::make_shared<Bitmap>(slant);
+    rocket->turns = true;
+    rocket->setPosition(200, 150);
+    for (const DisplayObjectPtr& o : std::initializer_list<DisplayObjectPtr>{group, text, frame}) scene->removeChild(o);
+    scene->addChild(rocket);
+    drawAndCompare("added");
+    for (double angle : {0.5, 20.0, 33.3, 90.0, 147.0, 180.0, 226.0, 300.0}) {
+        rocket->setRotation(angle);
+        drawAndCompare("turned");
+        EXPECT_EQ(wronglySampled(slant->surface(), *kept, Point{200, 150}, angle), 0)
+            << angle << " degrees: pixels sampled otherwise";
     }
 }
 

@@ -444,8 +444,11 @@ namespace {
 // Only columns cx .. cx + cw of the box are made, into `out`; each sample
 // is where it falls in the whole box, so that the pieces of a box turned
 // piece by piece are the pixels of the box turned whole.
-void turnInto(const SDL_Surface* src, const SDL_Rect& inkBox, const Texture::Circle& circle, const Rect& local,
-              const Matrix& m, int x0, int y0, int w, int h, int cx, int cw, bool linear, Uint32* out, int pitch) {
+void turnInto(const SDL_Surface* src, const Texture& info, const Rect& local, const Matrix& m, int x0, int y0, int w,
+              int h, int cx, int cw, bool linear, Uint32* out, int pitch) {
+    const SDL_Rect& inkBox = info.inkBox();
+    const Texture::Circle circle = info.inkCircle();
+    const std::vector<Point>& hull = info.inkHull();
     const int tw = src->w, th = src->h;
     const Matrix inv = m.inverted();
     const double kx = tw / local.w, ky = th / local.h;
@@ -505,6 +508,19 @@ void turnInto(const SDL_Surface* src, const SDL_Rect& inkBox, const Texture::Cir
                 const double root = std::sqrt(disc);
                 first = std::max(first, (-qb - root) / (2 * qa)), last = std::min(last, (-qb + root) / (2 * qa));
             }
+        }
+        // And within the hull of where samples reach ink: the left of each
+        // of its edges, a bound on i each.
+        for (std::size_t e = 0; e < hull.size() && first < last; ++e) {
+            const Point p = hull[e], q = hull[e + 1 < hull.size() ? e + 1 : 0];
+            const double c0 = (q.x - p.x) * (v0 - p.y) - (q.y - p.y) * (u0 - p.x);
+            const double c1 = (q.x - p.x) * dv - (q.y - p.y) * du;
+            if (c1 > 0)
+                first = std::max(first, -c0 / c1);
+            else if (c1 < 0)
+                last = std::min(last, -c0 / c1);
+            else if (c0 < 0)
+                first = w, last = 0;
         }
         if (ink.x1 <= ink.x0 || ink.y1 <= ink.y0) first = w, last = 0;
         const int is = first >= last ? cx + cw : std::clamp(static_cast<int>(std::floor(first)) - 1, cx, cx + cw);
@@ -599,8 +615,8 @@ bool Renderer::drawTurned(const Texture& info, const Matrix& m, Uint8 alpha, boo
         band_.resize(static_cast<std::size_t>(part.w) * std::min(kBand, part.h));
         for (int y = part.y; y < part.y + part.h; y += kBand) {
             const int rows = std::min(kBand, part.y + part.h - y);
-            turnInto(src, info.inkBox(), info.inkCircle(), local, m, box.x, y, box.w, rows, part.x - box.x, part.w,
-                     linear, band_.data(), part.w * 4);
+            turnInto(src, info, local, m, box.x, y, box.w, rows, part.x - box.x, part.w, linear, band_.data(),
+                     part.w * 4);
             for (int j = 0; j < rows; ++j)
                 blendRow(band_.data() + static_cast<std::size_t>(j) * part.w,
                          reinterpret_cast<Uint32*>(static_cast<Uint8*>(dst->pixels) + (y + j) * dst->pitch) + part.x,
@@ -637,8 +653,8 @@ bool Renderer::drawTurned(const Texture& info, const Matrix& m, Uint8 alpha, boo
         const SDL_Rect into{0, 0, box.w, box.h};
         SDL_Texture* k = copy->tex.get(*this);
         if (!k || SDL_LockTexture(k, &into, &pixels, &pitch) != 0) return false;
-        turnInto(src, info.inkBox(), info.inkCircle(), local, m, box.x, box.y, box.w, box.h, 0, box.w, linear,
-                 static_cast<Uint32*>(pixels), pitch);
+        turnInto(src, info, local, m, box.x, box.y, box.w, box.h, 0, box.w, linear, static_cast<Uint32*>(pixels),
+                 pitch);
         SDL_UnlockTexture(k);
         copy->m = m, copy->w = box.w, copy->h = box.h;
     }

@@ -1,6 +1,7 @@
 #include "platform/display/Texture.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace platform {
@@ -32,6 +33,45 @@ void Texture::dropPixels() {
     SDL_FreeSurface(surface_);
     surface_ = nullptr;
 }
+
+namespace {
+// The convex hull of what samples reach the inked pixels, from each row's
+// first and last inked column: for a row band's inked columns [first,
+// last], the samples in [first - 1, last + 1] x [top - 1, bottom]. Bands of
+// a few rows keep the hull's corners few.
+std::vector<Point> reachHull(const std::vector<std::pair<int, int>>& rows) {
+    constexpr int kRows = 4;
+    std::vector<Point> pts;
+    const int h = static_cast<int>(rows.size());
+    for (int y0 = 0; y0 < h; y0 += kRows) {
+        int first = INT_MAX, last = -1;
+        for (int y = y0; y < std::min(h, y0 + kRows); ++y)
+            if (rows[static_cast<std::size_t>(y)].second >= 0)
+                first = std::min(first, rows[static_cast<std::size_t>(y)].first),
+                last = std::max(last, rows[static_cast<std::size_t>(y)].second);
+        if (last < 0) continue;
+        const double top = y0 - 1, bottom = std::min(h, y0 + kRows);
+        for (double x : {first - 1.0, last + 1.0})
+            for (double y : {top, bottom}) pts.push_back(Point{x, y});
+    }
+    if (pts.size() < 3) return {};
+    // Andrew's monotone chain.
+    std::sort(pts.begin(), pts.end(), [](Point a, Point b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
+    auto cross = [](Point o, Point a, Point b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); };
+    std::vector<Point> hull(2 * pts.size());
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < pts.size(); ++i) {
+        while (k >= 2 && cross(hull[k - 2], hull[k - 1], pts[i]) <= 0) --k;
+        hull[k++] = pts[i];
+    }
+    for (std::size_t i = pts.size() - 1, lower = k + 1; i-- > 0;) {
+        while (k >= lower && cross(hull[k - 2], hull[k - 1], pts[i]) <= 0) --k;
+        hull[k++] = pts[i];
+    }
+    hull.resize(k - 1);
+    return hull;
+}
+}  // namespace
 
 void Texture::survey() {
     if (!surface_ || surface_->format->format != SDL_PIXELFORMAT_ARGB8888 || SDL_MUSTLOCK(surface_)) return;
@@ -92,6 +132,7 @@ void Texture::survey() {
         double dx = std::max(std::abs(first - inkX_), std::abs(last + 1 - inkX_));
         inkR_ = std::max(inkR_, std::hypot(dx, dy));
     }
+    inkHull_ = reachHull(rows);
     long area = static_cast<long>(w) * h;
     if (area >= kSmall && covered * 4 < area * 3) {
         sparse_ = true;
@@ -108,8 +149,18 @@ Rect Texture::inkedCover(const Matrix& m) const {
     Rect box = px.apply(Rect{inkBox_.x - 1.0, inkBox_.y - 1.0, inkBox_.w + 2.0, inkBox_.h + 2.0});
     const Point c = px.apply(Point{inkX_, inkY_});
     const double r = inkR_ + 1.5, ex = r * std::hypot(px.a, px.c), ey = r * std::hypot(px.b, px.d);
-    const double l = std::max(box.x, c.x - ex), t = std::max(box.y, c.y - ey);
-    const double rr = std::min(box.right(), c.x + ex), bb = std::min(box.bottom(), c.y + ey);
+    double l = std::max(box.x, c.x - ex), t = std::max(box.y, c.y - ey);
+    double rr = std::min(box.right(), c.x + ex), bb = std::min(box.bottom(), c.y + ey);
+    if (!inkHull_.empty()) {
+        // A pixel is drawn when the sample at its middle, half a texel up
+        // and left of where that middle falls, reaches ink.
+        double hl = INFINITY, ht = INFINITY, hr = -INFINITY, hb = -INFINITY;
+        for (Point q : inkHull_) {
+            const Point d = px.apply(Point{q.x + 0.5, q.y + 0.5});
+            hl = std::min(hl, d.x), ht = std::min(ht, d.y), hr = std::max(hr, d.x), hb = std::max(hb, d.y);
+        }
+        l = std::max(l, hl), t = std::max(t, ht), rr = std::min(rr, hr), bb = std::min(bb, hb);
+    }
     return rr > l && bb > t ? Rect{l, t, rr - l, bb - t} : Rect{};
 }
 

@@ -67,6 +67,11 @@ public:
         double x, y, r;
     };
     Circle inkCircle() const { return {inkX_, inkY_, inkR_}; }
+    // Where a smooth sample reaches ink: a convex polygon, anticlockwise, in
+    // the picture's pixels as a sample's top left neighbour counts them (a
+    // sample at u reaches the columns floor(u) and floor(u) + 1). Empty when
+    // not surveyed or blank.
+    const std::vector<Point>& inkHull() const { return inkHull_; }
     // Unique to this picture for the life of the program: copies made from it
     // are known by it, as an address may be taken again by another.
     std::uint64_t serial() const { return serial_; }
@@ -83,6 +88,7 @@ private:
     std::vector<SDL_Rect> pieces_;
     SDL_Rect inkBox_{0, 0, 0, 0};
     double inkX_ = 0, inkY_ = 0, inkR_ = -1;  // the circle; none before a survey
+    std::vector<Point> inkHull_;
     Rect local_;
     RendererTexture tex_;
     std::uint64_t serial_;
