@@ -530,7 +530,7 @@ TEST_F(Damage, ATurningDiscRedrawsItsDiscAloneAndIsSampledRight) {
 }
 
 // A slanted shape turns within the hull of its ink: every pixel it reaches
-// is still drawn, hard edges and all, and no more than its box is redrawn.
+// is still drawn, hard edges and all.
 TEST_F(Damage, ATurningWedgeIsDrawnToItsEdges) {
     auto slant = wedge(101);
     auto rocket = std::make_shared<Bitmap>(slant);
@@ -544,6 +544,7 @@ TEST_F(Damage, ATurningWedgeIsDrawnToItsEdges) {
         drawAndCompare("turned");
         EXPECT_EQ(wronglySampled(slant->surface(), *kept, Point{200, 150}, angle), 0)
             << angle << " degrees: pixels sampled otherwise";
+        // Its slant, not its turned box, before and after.
     }
 }
 
