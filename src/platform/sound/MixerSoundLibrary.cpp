@@ -62,6 +62,7 @@ public:
         ramp_.set(volume);
         active_ = true;
         looping_ = loop;
+        lib_.silenced_ = true;  // what the channel played before may be silent now
         // A device that cannot open again leaves the sound silent.
         if (!lib_.ensureOpen()) return;
         // Found anew each time: a long clip is let go while it is silent.
@@ -85,6 +86,7 @@ public:
     void halt() {
         listeners_.clear();
         active_ = false;
+        lib_.silenced_ = true;
         if (channel_ >= 0) {
             int ch = channel_;
             release();
@@ -95,6 +97,7 @@ public:
     // The playback ended by itself.
     void ended() {
         active_ = false;
+        lib_.silenced_ = true;
         release();
         if (!looping_ && !listeners_.empty()) lib_.due_.push_back(std::move(listeners_));
         listeners_.clear();
@@ -226,8 +229,7 @@ bool MixerSoundLibrary::ensureOpen() {
 // fresh device from its first sample.
 void MixerSoundLibrary::closeIfIdle() {
     if (!open_ || closeAfterMs_ < 0) return;
-    bool idle = Mix_Playing(-1) == 0;
-    for (MixerSound* owner : owners_) idle = idle && !owner;
+    bool idle = std::none_of(owners_.begin(), owners_.end(), [](MixerSound* o) { return o; }) && !Mix_Playing(-1);
     const std::int64_t now = scheduler().now();
     if (!idle) {
         idleSince_.reset();
@@ -282,6 +284,7 @@ Mix_Chunk* MixerSoundLibrary::chunkFor(const std::string& asset) {
         return nullptr;
     }
     chunks_[asset] = chunk;
+    silenced_ = true;  // a long clip loaded and not played is let go
     return chunk;
 }
 
@@ -336,7 +339,10 @@ void MixerSoundLibrary::update() {
     const std::int64_t now = scheduler().now();
     for (auto& g : groups_)
         for (auto& s : g->sounds()) s->tick(now);
-    releaseSilentLongClips();
+    if (silenced_) {
+        silenced_ = false;
+        releaseSilentLongClips();
+    }
     closeIfIdle();
     // Listeners may start sounds again; what they cause waits for the next update.
     auto due = std::move(due_);

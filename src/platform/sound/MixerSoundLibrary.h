@@ -70,6 +70,9 @@ private:
     std::array<MixerSound*, kChannels> owners_{};
     std::vector<std::vector<std::function<void()>>> due_;  // completions for the next update()
     bool open_ = true;
+    // A sound stopped, ended or started since the last update(): a long
+    // clip may have gone silent.
+    bool silenced_ = false;
     std::int64_t closeAfterMs_ = -1;
     std::optional<std::int64_t> idleSince_;
     // The device's format, which the held clips are decoded into.
