@@ -10,7 +10,7 @@
 // The vector loops: x86-64's, not the web's emulation of them.
 #if defined(__SSE2__) && defined(__x86_64__) && !defined(__EMSCRIPTEN__)
 #define PIMKO_TURN_SSE2 1
-#include <emmintrin.h>
+#include <immintrin.h>
 #else
 #define PIMKO_TURN_SSE2 0
 #endif
@@ -251,6 +251,7 @@ inline Uint32 blendQuad(Uint32 q0, Uint32 q1, Uint32 q2, Uint32 q3, Uint32 fx, U
 // Which loop samples: the fastest the processor has unless told.
 turning::Kernel bestKernel() {
 #if PIMKO_TURN_SSE2
+    if (__builtin_cpu_supports("avx2")) return turning::Kernel::Avx2;
     return turning::Kernel::Sse2;
 #else
     return turning::Kernel::Portable;
@@ -352,6 +353,141 @@ int turnFour(const Ink& ink, std::int32_t U, std::int32_t V, std::int32_t dU, st
              int n) {
     return turnFourBody(ink, U, V, dU, dV, out, n);
 }
+
+// AVX2's helpers, for lambdas take no target of their own.
+#define PIMKO_AVX2 [[gnu::target("avx2"), gnu::always_inline]] inline
+// Samples a and b of a row side by side, each with its right neighbour.
+PIMKO_AVX2 __m256i pairs(const Uint32* r, std::ptrdiff_t a, std::ptrdiff_t b) {
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r + a))),
+                                   _mm_loadl_epi64(reinterpret_cast<const __m128i*>(r + b)), 1);
+}
+
+PIMKO_AVX2 __m256i weigh(__m256i a, __m256i b, __m256i c, __m256i d, __m256i k0, __m256i k1, __m256i k2, __m256i k3) {
+    return _mm256_add_epi16(
+        _mm256_add_epi16(_mm256_mullo_epi16(a, k0), _mm256_mullo_epi16(b, k1)),
+        _mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(c, k2), _mm256_mullo_epi16(d, k3)), _mm256_set1_epi16(128)));
+}
+
+// One colour of eight samples weighed by alpha, at bit `shift`: the
+// corners' weights c0..c3, half their sum, and the reciprocals of the sums
+// over 2^32 of the low and the high four.
+template <int shift>
+PIMKO_AVX2 __m256i meanOf(__m256i q0, __m256i q1, __m256i q2, __m256i q3, __m256i c0, __m256i c1, __m256i c2,
+                          __m256i c3, __m256i halfSum, __m256d r0, __m256d r1) {
+    const __m256i m = _mm256_set1_epi32(0xff);
+    const __m256i total = _mm256_add_epi32(
+        _mm256_add_epi32(
+            _mm256_add_epi32(_mm256_mullo_epi32(c0, _mm256_and_si256(_mm256_srli_epi32(q0, shift), m)),
+                             _mm256_mullo_epi32(c1, _mm256_and_si256(_mm256_srli_epi32(q1, shift), m))),
+            _mm256_add_epi32(_mm256_mullo_epi32(c2, _mm256_and_si256(_mm256_srli_epi32(q2, shift), m)),
+                             _mm256_mullo_epi32(c3, _mm256_and_si256(_mm256_srli_epi32(q3, shift), m)))),
+        halfSum);
+    const __m128i lo = _mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(total)), r0));
+    const __m128i hi = _mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(total, 1)), r1));
+    return _mm256_slli_epi32(_mm256_min_epi32(_mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1), m), shift);
+}
+
+// Eight samples at a time in AVX2's wider vectors, the four-at-a-time loop
+// taking what is left. Samples between translucent neighbours are blended
+// in the vectors too: every term of the sums is an integer below 2^24 and
+// each colour's product with the reciprocal below 2^49, so that doubles
+// hold them exactly and the result is blendQuad's to the bit.
+[[gnu::target("avx2")]] int turnEight(const Ink& ink, std::int32_t U, std::int32_t V, const std::int32_t dU,
+                                          const std::int32_t dV, Uint32* __restrict out, const int n) {
+    const auto* const row0 = reinterpret_cast<const Uint32*>(ink.base);
+    const auto* const row1 = reinterpret_cast<const Uint32*>(ink.base + ink.pitch);
+    constexpr int kAhead = 3;
+    std::int32_t aheadU = U + kAhead * ink.rowU, aheadV = V + kAhead * ink.rowV;
+    const auto origin = reinterpret_cast<std::uintptr_t>(ink.base);
+    auto ahead = [&](int k) {
+        __builtin_prefetch(reinterpret_cast<const void*>(
+            origin + static_cast<std::uintptr_t>(static_cast<std::intptr_t>(((aheadV + k * dV) >> 16) + 1) * ink.pitch +
+                                                 static_cast<std::intptr_t>((aheadU + k * dU) >> 16) * 4)));
+    };
+    const __m256i low = _mm256_set1_epi32(0x00ff00ff), half = _mm256_set1_epi16(128), whole = _mm256_set1_epi16(256);
+    const __m256i across = _mm256_set1_epi32(1 | (ink.pitch / 4) << 16);
+    const __m256i steps = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    __m256i u = _mm256_add_epi32(_mm256_set1_epi32(U), _mm256_mullo_epi32(steps, _mm256_set1_epi32(dU)));
+    __m256i v = _mm256_add_epi32(_mm256_set1_epi32(V), _mm256_mullo_epi32(steps, _mm256_set1_epi32(dV)));
+    const __m256i du8 = _mm256_set1_epi32(8 * dU), dv8 = _mm256_set1_epi32(8 * dV);
+    int i = 0;
+    for (; i + 8 <= n; i += 8, aheadU += 8 * dU, aheadV += 8 * dV) {
+        ahead(0), ahead(4);
+        const __m256i at = _mm256_madd_epi16(
+            _mm256_or_si256(_mm256_srli_epi32(u, 16), _mm256_and_si256(v, _mm256_set1_epi32(static_cast<int>(0xffff0000u)))),
+            across);
+        const __m128i atLow = _mm256_castsi256_si128(at), atHigh = _mm256_extracti128_si256(at, 1);
+        const long long a01 = _mm_cvtsi128_si64(atLow), a23 = _mm_extract_epi64(atLow, 1),
+                        a45 = _mm_cvtsi128_si64(atHigh), a67 = _mm_extract_epi64(atHigh, 1);
+        const std::ptrdiff_t at0 = static_cast<std::int32_t>(a01), at1 = a01 >> 32, at2 = static_cast<std::int32_t>(a23),
+                             at3 = a23 >> 32, at4 = static_cast<std::int32_t>(a45), at5 = a45 >> 32,
+                             at6 = static_cast<std::int32_t>(a67), at7 = a67 >> 32;
+        // Samples k and k + 4 side by side.
+        const __m256i t01 = _mm256_unpacklo_epi32(pairs(row0, at0, at4), pairs(row0, at1, at5)),
+                      t23 = _mm256_unpacklo_epi32(pairs(row0, at2, at6), pairs(row0, at3, at7));
+        const __m256i b01 = _mm256_unpacklo_epi32(pairs(row1, at0, at4), pairs(row1, at1, at5)),
+                      b23 = _mm256_unpacklo_epi32(pairs(row1, at2, at6), pairs(row1, at3, at7));
+        const __m256i q0 = _mm256_unpacklo_epi64(t01, t23), q1 = _mm256_unpackhi_epi64(t01, t23);
+        const __m256i q2 = _mm256_unpacklo_epi64(b01, b23), q3 = _mm256_unpackhi_epi64(b01, b23);
+        const __m256i all = _mm256_and_si256(_mm256_and_si256(q0, q1), _mm256_and_si256(q2, q3));
+        const __m256i any = _mm256_or_si256(_mm256_or_si256(q0, q1), _mm256_or_si256(q2, q3));
+        const __m256i clear = _mm256_cmpeq_epi32(_mm256_srli_epi32(any, 24), _mm256_setzero_si256());
+        const __m256i opaque = _mm256_cmpeq_epi32(_mm256_srai_epi32(all, 24), _mm256_set1_epi32(-1));
+        const __m256i f = _mm256_srli_epi16(
+            _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(u, _MM_SHUFFLE(2, 2, 0, 0)), _MM_SHUFFLE(2, 2, 0, 0)), 8);
+        const __m256i g = _mm256_srli_epi16(
+            _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(v, _MM_SHUFFLE(2, 2, 0, 0)), _MM_SHUFFLE(2, 2, 0, 0)), 8);
+        u = _mm256_add_epi32(u, du8), v = _mm256_add_epi32(v, dv8);
+        const __m256i fg = _mm256_mullo_epi16(f, g);
+        const __m256i k3 = _mm256_srli_epi16(_mm256_add_epi16(fg, half), 8);
+        const __m256i k1 = _mm256_sub_epi16(f, k3), k2 = _mm256_sub_epi16(g, k3);
+        const __m256i k0 = _mm256_sub_epi16(_mm256_sub_epi16(whole, f), k2);
+        const __m256i br = weigh(_mm256_and_si256(q0, low), _mm256_and_si256(q1, low), _mm256_and_si256(q2, low),
+                                 _mm256_and_si256(q3, low), k0, k1, k2, k3);
+        const __m256i ga = weigh(_mm256_srli_epi16(q0, 8), _mm256_srli_epi16(q1, 8), _mm256_srli_epi16(q2, 8),
+                                 _mm256_srli_epi16(q3, 8), k0, k1, k2, k3);
+        __m256i px = _mm256_andnot_si256(clear, _mm256_or_si256(_mm256_srli_epi16(br, 8), _mm256_andnot_si256(low, ga)));
+        const __m256i plain = _mm256_or_si256(clear, opaque);
+        if (!_mm256_testc_si256(plain, _mm256_set1_epi32(-1))) {
+            // Weighed by alpha: each corner's weight in 256ths of its area,
+            // from f * g alone (its low halves: f and g are both halves).
+            const __m256i fl = _mm256_srli_epi32(_mm256_and_si256(fg, _mm256_set1_epi32(0xffff)), 8);
+            const __m256i ce = _mm256_srli_epi32(_mm256_add_epi32(_mm256_and_si256(fg, _mm256_set1_epi32(0xffff)),
+                                                                  _mm256_set1_epi32(255)),
+                                                 8);
+            const __m256i f32 = _mm256_srli_epi32(f, 16), g32 = _mm256_srli_epi32(g, 16);
+            const __m256i w0 = _mm256_add_epi32(_mm256_sub_epi32(_mm256_sub_epi32(_mm256_set1_epi32(256), f32), g32), fl);
+            const __m256i w1 = _mm256_sub_epi32(f32, ce), w2 = _mm256_sub_epi32(g32, ce), w3 = fl;
+            const __m256i c0 = _mm256_mullo_epi32(w0, _mm256_srli_epi32(q0, 24)),
+                          c1 = _mm256_mullo_epi32(w1, _mm256_srli_epi32(q1, 24)),
+                          c2 = _mm256_mullo_epi32(w2, _mm256_srli_epi32(q2, 24)),
+                          c3 = _mm256_mullo_epi32(w3, _mm256_srli_epi32(q3, 24));
+            const __m256i sum = _mm256_add_epi32(_mm256_add_epi32(c0, c1), _mm256_add_epi32(c2, c3));
+            const __m256i alpha = _mm256_srli_epi32(_mm256_add_epi32(sum, _mm256_set1_epi32(128)), 8);
+            // The reciprocal blendQuad rounds up, 2^32 / sum, exact as a
+            // double's ceiling; a sum below 128 is no alpha and divides by
+            // nothing here.
+            const __m256i divisor = _mm256_max_epi32(sum, _mm256_set1_epi32(128));
+            constexpr double kTwo32 = 4294967296.0;
+            const __m256d r0 = _mm256_mul_pd(
+                _mm256_ceil_pd(_mm256_div_pd(_mm256_set1_pd(kTwo32), _mm256_cvtepi32_pd(_mm256_castsi256_si128(divisor)))),
+                _mm256_set1_pd(1 / kTwo32));
+            const __m256d r1 = _mm256_mul_pd(
+                _mm256_ceil_pd(_mm256_div_pd(_mm256_set1_pd(kTwo32), _mm256_cvtepi32_pd(_mm256_extracti128_si256(divisor, 1)))),
+                _mm256_set1_pd(1 / kTwo32));
+            const __m256i halfSum = _mm256_srli_epi32(sum, 1);
+            __m256i soft = _mm256_or_si256(
+                _mm256_or_si256(_mm256_slli_epi32(alpha, 24), meanOf<16>(q0, q1, q2, q3, c0, c1, c2, c3, halfSum, r0, r1)),
+                _mm256_or_si256(meanOf<8>(q0, q1, q2, q3, c0, c1, c2, c3, halfSum, r0, r1),
+                                meanOf<0>(q0, q1, q2, q3, c0, c1, c2, c3, halfSum, r0, r1)));
+            soft = _mm256_andnot_si256(_mm256_cmpeq_epi32(alpha, _mm256_setzero_si256()), soft);
+            px = _mm256_blendv_epi8(soft, px, plain);
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), px);
+    }
+    return i + turnFourBody(ink, U + i * dU, V + i * dV, dU, dV, out + i, n - i);
+}
+#undef PIMKO_AVX2
 #endif
 
 // Samples wholly inside the ink: no bounds to check.
@@ -359,8 +495,9 @@ void turnInside(const Ink& ink, std::int32_t U, std::int32_t V, const std::int32
                 Uint32* __restrict out, const int n) {
     int i = 0;
 #if PIMKO_TURN_SSE2
-    if (kernel() != turning::Kernel::Portable && ink.pitch % 4 == 0 && ink.pitch / 4 < 32768 && ink.y1 < 32768) {
-        i = turnFour(ink, U, V, dU, dV, out, n);
+    const turning::Kernel k = kernel();
+    if (k != turning::Kernel::Portable && ink.pitch % 4 == 0 && ink.pitch / 4 < 32768 && ink.y1 < 32768) {
+        i = k == turning::Kernel::Avx2 ? turnEight(ink, U, V, dU, dV, out, n) : turnFour(ink, U, V, dU, dV, out, n);
         U += i * dU, V += i * dV;
     }
 #endif
