@@ -548,10 +548,11 @@ TEST_F(Damage, ATurningWedgeIsDrawnToItsEdges) {
     }
 }
 
-// A turning picture is blended straight into the target's pixels: over
-// everything under it, whole or in the pieces damage cuts it into, it must
-// give exactly the pixels of a turned copy blended by the renderer.
-TEST_F(Damage, ATurnedPictureDrawnStraightIsDrawnAsThroughACopy) {
+// Pictures copied 1:1 and turning ones are drawn straight into the
+// target's pixels: over everything under them, whole or in the pieces
+// damage cuts them into, they must give exactly the pixels the renderer
+// gives (a turning one through a turned copy).
+TEST_F(Damage, PicturesDrawnStraightAreDrawnAsByTheRenderer) {
     auto wheel = std::make_shared<Bitmap>(softDisc(121, 52));
     wheel->turns = true;
     wheel->setPosition(130, 90);
@@ -560,6 +561,18 @@ TEST_F(Damage, ATurnedPictureDrawnStraightIsDrawnAsThroughACopy) {
     drawAndCompare("added");
     Canvas copied(W, H);
     copied.renderer().setDirect(false);
+    // An opaque picture and a translucent one, copied 1:1 under it and over it.
+    auto ground = std::make_shared<Bitmap>(stripes(120, 90, true));
+    ground->setPosition(60, 120);
+    scene->addChildAt(ground, 1);
+    auto veil = std::make_shared<Bitmap>(softDisc(61, 24));
+    veil->setPosition(150, 110);
+    scene->addChildAt(veil, 4);
+    drawAndCompare("more added");
+    const long straightBefore = whole->renderer().straightDraws();
+    renderStage(ctx->stage(), whole->renderer());
+    // The wheel, the two pictures, the ring and the feather's art at least.
+    EXPECT_GE(whole->renderer().straightDraws() - straightBefore, 4);
     for (double angle : {3.0, 45.0, 133.3, 250.0}) {
         wheel->setRotation(angle);
         // Something beside it changes too, so that damage cuts the wheel's box.
@@ -572,9 +585,10 @@ TEST_F(Damage, ATurnedPictureDrawnStraightIsDrawnAsThroughACopy) {
             diff += std::memcmp(static_cast<const Uint8*>(whole->surface()->pixels) + y * whole->surface()->pitch,
                                 static_cast<const Uint8*>(copied.surface()->pixels) + y * copied.surface()->pitch, W * 4) != 0;
         EXPECT_EQ(diff, 0) << angle << " degrees: rows drawn otherwise than through a copy";
-        // Only the copied way keeps a turned copy.
+        // Only the renderer's way keeps a turned copy.
         EXPECT_EQ(whole->renderer().turnedCopies(), 0u);
         EXPECT_EQ(copied.renderer().turnedCopies(), 1u);
+        EXPECT_EQ(copied.renderer().straightDraws(), 0);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "platform/display/Texture.h"
@@ -759,6 +760,7 @@ bool Renderer::drawTurned(const Texture& info, const Matrix& m, Uint8 alpha, boo
                          reinterpret_cast<Uint32*>(static_cast<Uint8*>(dst->pixels) + (y + j) * dst->pitch) + part.x,
                          part.w);
         }
+        ++straightDraws_;
         return true;
     }
     // Turned this way already (another rectangle of this frame, or a
@@ -801,6 +803,36 @@ bool Renderer::drawTurned(const Texture& info, const Matrix& m, Uint8 alpha, boo
     SDL_SetTextureAlphaMod(k, alpha);
     const SDL_Rect from{0, 0, box.w, box.h};
     SDL_RenderCopy(r_, k, &from, &box);
+    return true;
+}
+
+bool Renderer::drawStraight(SDL_Texture* t, const SDL_Rect& from, int x, int y, bool opaque) {
+    SDL_Rect clip;
+    SDL_Surface* dst = directTarget(clip);
+    if (!dst) return false;
+    // The software renderer's streaming textures are surfaces it lets us read.
+    Uint32 format = 0;
+    int access = 0;
+    if (SDL_QueryTexture(t, &format, &access, nullptr, nullptr) != 0 || access != SDL_TEXTUREACCESS_STREAMING) return false;
+    if (opaque ? format != dst->format->format : format != SDL_PIXELFORMAT_ARGB8888) return false;
+    const SDL_Rect to{x, y, from.w, from.h};
+    SDL_Rect part;
+    if (!SDL_IntersectRect(&to, &clip, &part)) return true;
+    const SDL_Rect src{from.x + part.x - x, from.y + part.y - y, part.w, part.h};
+    SDL_RenderFlush(r_);  // what was drawn before lands first
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(t, &src, &pixels, &pitch) != 0) return false;
+    for (int j = 0; j < part.h; ++j) {
+        const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(pixels) + j * pitch);
+        auto* out = reinterpret_cast<Uint32*>(static_cast<Uint8*>(dst->pixels) + (part.y + j) * dst->pitch) + part.x;
+        if (opaque)
+            std::memcpy(out, row, static_cast<std::size_t>(part.w) * 4);
+        else
+            blendRow(row, out, part.w);
+    }
+    SDL_UnlockTexture(t);
+    ++straightDraws_;
     return true;
 }
 
@@ -887,14 +919,18 @@ void Renderer::drawTexture(SDL_Texture* t, const Rect& local, const Matrix& m, d
                     return;
                 }
             }
+            const bool opaque = info && info->opaque();
             if (info && info->sparse() && info->pixelWidth() == tw && info->pixelHeight() == th) {
                 for (const SDL_Rect& p : info->pieces()) {
                     SDL_FRect d{dst.x + p.x, dst.y + p.y, static_cast<float>(p.w), static_cast<float>(p.h)};
                     if (!shows(Rect{d.x, d.y, d.w, d.h})) continue;
+                    if (a == 255 && drawStraight(t, p, static_cast<int>(d.x), static_cast<int>(d.y), opaque)) continue;
                     SDL_RenderCopyF(r_, t, &p, &d);
                 }
                 return;
             }
+            if (a == 255 && drawStraight(t, SDL_Rect{0, 0, tw, th}, static_cast<int>(dst.x), static_cast<int>(dst.y), opaque))
+                return;
         }
         // Where the software renderer would put it: whole pixels, cut towards zero.
         SDL_Rect d{static_cast<int>(dst.x), static_cast<int>(dst.y), static_cast<int>(dst.w), static_cast<int>(dst.h)};

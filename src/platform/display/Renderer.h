@@ -87,8 +87,9 @@ public:
     };
 
     // The pixels a software renderer made over a surface draws into (a
-    // window's are found by itself): turned pictures are blended straight
-    // into them, not through a turned copy. Off: always through the copy.
+    // window's are found by itself): turned pictures, and pictures copied
+    // 1:1, are drawn straight into them, not through the renderer (nor a
+    // turned copy). Off: always through the renderer.
     void setSurface(SDL_Surface* s) { surface_ = s; }
     void setDirect(bool on) { direct_ = on; }
 
@@ -97,6 +98,8 @@ public:
     void setOpaqueFormat(Uint32 f) { opaqueFormat_ = f; }
     // Draw calls issued (for benchmarks and tests).
     long drawCalls() const { return drawCalls_; }
+    // Of them, drawn straight into the target's pixels.
+    long straightDraws() const { return straightDraws_; }
     // A frame of a stage of this size begins: scaled copies not drawn for a
     // while are let go.
     void beginFrame(int stageW, int stageH);
@@ -113,10 +116,14 @@ private:
     // The target's pixels when drawing lands on them 1:1 (else null), and
     // the part of them drawing may touch.
     SDL_Surface* directTarget(SDL_Rect& clip) const;
+    // A picture's `from` copied 1:1 at full alpha to (x, y) straight into the
+    // target's pixels, as the renderer would copy (opaque) or blend it; false
+    // when it cannot be read or the target is not at hand.
+    bool drawStraight(SDL_Texture* t, const SDL_Rect& from, int x, int y, bool opaque);
     SDL_Renderer* r_;
     std::shared_ptr<RendererLife> life_;
     std::string quality_ = "low";
-    long drawCalls_ = 0;
+    long drawCalls_ = 0, straightDraws_ = 0;
     bool dropsPixels_ = false;
     std::optional<Rect> cull_;
     // The software renderer scales a picture into a fresh buffer at every

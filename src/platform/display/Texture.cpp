@@ -177,18 +177,21 @@ SDL_Texture* Texture::sdlTexture(const Renderer& r) {
     if (!r.sdl()) return nullptr;
     SDL_Texture* t = nullptr;
     // The software renderer's texture is a surface of its own: made
-    // streaming, it can be read for hit tests once the CPU copy is dropped,
-    // so no copy of the opacity is kept beside it.
+    // streaming, it can be read, for hit tests once the CPU copy is dropped
+    // (so no copy of the opacity is kept beside it) and to be drawn
+    // straight from.
     SDL_RendererInfo info;
-    if (!opaque_ && SDL_GetRendererInfo(r.sdl(), &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) &&
+    const bool converts = opaque_ && r.opaqueFormat() && r.opaqueFormat() != surface_->format->format;
+    if (!converts && SDL_GetRendererInfo(r.sdl(), &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) &&
         surface_->format->format == SDL_PIXELFORMAT_ARGB8888 && !SDL_MUSTLOCK(surface_)) {
         t = SDL_CreateTexture(r.sdl(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w_, h_);
         if (t && SDL_UpdateTexture(t, nullptr, surface_->pixels, surface_->pitch) != 0) SDL_DestroyTexture(t), t = nullptr;
-        readable_ = t;
+        if (!opaque_) readable_ = t;
     }
-    if (opaque_ && r.opaqueFormat() && r.opaqueFormat() != surface_->format->format) {
+    if (converts) {
         if (SDL_Surface* c = SDL_ConvertSurfaceFormat(surface_, r.opaqueFormat(), 0)) {
-            t = SDL_CreateTexture(r.sdl(), c->format->format, SDL_TEXTUREACCESS_STATIC, c->w, c->h);
+            // Streaming, so that it can be copied straight from.
+            t = SDL_CreateTexture(r.sdl(), c->format->format, SDL_TEXTUREACCESS_STREAMING, c->w, c->h);
             if (t && SDL_UpdateTexture(t, nullptr, c->pixels, c->pitch) != 0) SDL_DestroyTexture(t), t = nullptr;
             SDL_FreeSurface(c);
         }
