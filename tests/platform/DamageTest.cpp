@@ -568,16 +568,27 @@ TEST_F(Damage, PicturesDrawnStraightAreDrawnAsByTheRenderer) {
     auto veil = std::make_shared<Bitmap>(softDisc(61, 24));
     veil->setPosition(150, 110);
     scene->addChildAt(veil, 4);
+    // And two scaled ones, through copies of their sizes; one breathes.
+    auto grown = std::make_shared<Bitmap>(stripes(50, 40, false));
+    grown->setPosition(250, 30);
+    grown->setScale(1.37);
+    auto shrunk = std::make_shared<Bitmap>(stripes(70, 50, true));
+    shrunk->setPosition(20, 200);
+    shrunk->setScale(0.77);
+    scene->addChild(grown);
+    scene->addChildAt(shrunk, 1);
     drawAndCompare("more added");
     const long straightBefore = whole->renderer().straightDraws();
     renderStage(ctx->stage(), whole->renderer());
-    // The wheel, the two pictures, the ring and the feather's art at least.
-    EXPECT_GE(whole->renderer().straightDraws() - straightBefore, 4);
+    // The wheel, the four pictures, the ring and the feather's art at least.
+    EXPECT_GE(whole->renderer().straightDraws() - straightBefore, 6);
     for (double angle : {3.0, 45.0, 133.3, 250.0}) {
         wheel->setRotation(angle);
         // Something beside it changes too, so that damage cuts the wheel's box.
         blue->setX(blue->x() + 23);
+        grown->setScaleY(grown->scaleY() + 0.04);
         drawAndCompare("turned");
+        copied.renderer().beginFrame(W, H);  // and its room for copies
         renderStage(ctx->stage(), copied.renderer());
         SDL_RenderFlush(copied.renderer().sdl());
         long diff = 0;

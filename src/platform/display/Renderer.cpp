@@ -85,7 +85,8 @@ struct Renderer::ScaledCopy {
     Uint8 alpha = 255;  // faded into the copy
     Uint32 format = 0;
     bool linear = false;
-    bool turned = false;  // a turned copy, made through m
+    bool turned = false;    // a turned copy, made through m
+    bool straight = false;  // streaming, scaled into by us, not by the renderer
     Matrix m;
     RendererTexture tex;
     long used = 0;
@@ -131,6 +132,12 @@ void Renderer::beginFrame(int stageW, int stageH) {
 }
 
 SDL_Texture* Renderer::scaledCopy(const Texture& info, SDL_Texture* t, int w, int h, bool linear, Uint8 alpha) {
+    // Scaled as the software renderer scales (with no fading), but straight
+    // from the picture's pixels into a copy that is itself drawn straight.
+    int access = 0;
+    const bool straight = software_ && direct_ && alpha == 255 &&
+                          SDL_QueryTexture(t, nullptr, &access, nullptr, nullptr) == 0 &&
+                          access == SDL_TEXTUREACCESS_STREAMING;
     ScaledCopy* reuse = nullptr;
     int mine = 0;
     for (auto& c : scaled_) {
@@ -144,7 +151,7 @@ SDL_Texture* Renderer::scaledCopy(const Texture& info, SDL_Texture* t, int w, in
         // Another size of it, not drawn this frame, with room for this one
         // (and an alpha of its own, to be faded).
         if (c->used < frame_ && c->roomW >= w && c->roomH >= h && (alpha == 255 || c->format == SDL_PIXELFORMAT_ARGB8888) &&
-            (!reuse || c->used < reuse->used))
+            c->straight == straight && (!reuse || c->used < reuse->used))
             reuse = c.get();
     }
     if (!reuse) {
@@ -171,15 +178,25 @@ SDL_Texture* Renderer::scaledCopy(const Texture& info, SDL_Texture* t, int w, in
         if (mine >= kScaledPerPicture)
             if (auto it = oldest(true); it != scaled_.end() && (*it)->used < frame_) drop(it);
         while (!scaled_.empty() && scaledBytes_ + copy->bytes() > scaledBudget_) drop(oldest(false));
-        SDL_Texture* k = SDL_CreateTexture(r_, format, SDL_TEXTUREACCESS_TARGET, copy->roomW, copy->roomH);
+        SDL_Texture* k = SDL_CreateTexture(r_, format, straight ? SDL_TEXTUREACCESS_STREAMING : SDL_TEXTUREACCESS_TARGET,
+                                           copy->roomW, copy->roomH);
         if (!k) return nullptr;
-        copy->tex.set(*this, k, true);
+        copy->straight = straight;
+        copy->tex.set(*this, k, !straight);
         scaledBytes_ += copy->bytes();
         reuse = copy.get();
         scaled_.push_back(std::move(copy));
     }
     reuse->w = w, reuse->h = h, reuse->alpha = alpha, reuse->used = frame_;
     SDL_Texture* k = reuse->tex.get(*this);
+    if (reuse->straight) {
+        if (!scaleStraight(t, k, w, h, linear)) {
+            // Not to be found again with pixels it does not have.
+            reuse->w = reuse->h = 0;
+            return nullptr;
+        }
+        return k;
+    }
     // Into the copy, the picture as it is, faded by `alpha`: no blending.
     SDL_Texture* target = SDL_GetRenderTarget(r_);
     SDL_Rect viewport, clip;
@@ -806,6 +823,28 @@ bool Renderer::drawTurned(const Texture& info, const Matrix& m, Uint8 alpha, boo
     return true;
 }
 
+bool Renderer::scaleStraight(SDL_Texture* t, SDL_Texture* k, int w, int h, bool linear) {
+    Uint32 format = 0;
+    int tw = 0, th = 0;
+    if (SDL_QueryTexture(t, &format, nullptr, &tw, &th) != 0) return false;
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(t, nullptr, &pixels, &pitch) != 0) return false;
+    bool ok = false;
+    SDL_Surface* into = nullptr;
+    const SDL_Rect room{0, 0, w, h};
+    if (SDL_Surface* from = SDL_CreateRGBSurfaceWithFormatFrom(pixels, tw, th, 32, pitch, format)) {
+        if (SDL_LockTextureToSurface(k, &room, &into) == 0) {
+            // The software renderer's own scaling, with no blending.
+            ok = (linear ? SDL_SoftStretchLinear(from, nullptr, into, nullptr) : SDL_SoftStretch(from, nullptr, into, nullptr)) == 0;
+            SDL_UnlockTexture(k);
+        }
+        SDL_FreeSurface(from);
+    }
+    SDL_UnlockTexture(t);
+    return ok;
+}
+
 bool Renderer::drawStraight(SDL_Texture* t, const SDL_Rect& from, int x, int y, bool opaque) {
     SDL_Rect clip;
     SDL_Surface* dst = directTarget(clip);
@@ -937,6 +976,8 @@ void Renderer::drawTexture(SDL_Texture* t, const Rect& local, const Matrix& m, d
         if (software_ && info && (d.w != tw || d.h != th)) {
             if (d.w <= 0 || d.h <= 0) return;
             if (SDL_Texture* k = scaledCopy(*info, t, d.w, d.h, smoothing || quality_ != "low", fades ? a : 255)) {
+                if ((fades || a == 255) && drawStraight(k, SDL_Rect{0, 0, d.w, d.h}, d.x, d.y, info->opaque() && a == 255))
+                    return;
                 SDL_SetTextureAlphaMod(k, fades ? 255 : a);
                 SDL_SetTextureBlendMode(k, info->opaque() && a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
                 const SDL_Rect from{0, 0, d.w, d.h};
