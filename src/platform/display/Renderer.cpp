@@ -282,6 +282,29 @@ turning::Kernel& kernel() {
 }
 
 #if PIMKO_TURN_SSE2
+// k steps of d, wrapping as the vectors do: steps far past the ink (a
+// picture shrunk thousands of times) are never taken but must not overflow.
+constexpr std::int32_t times(int k, std::int32_t d) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(k) * static_cast<std::uint32_t>(d));
+}
+
+// Where a row a few rows on will read, to ask for it now: the picture is
+// rarely in the cache (a frame's drawing passes between two turnings), and
+// the slant defeats the machine's own prefetching.
+struct Ahead {
+    std::uint32_t u, v;
+    Ahead(const Ink& ink, std::int32_t U, std::int32_t V)
+        : u(static_cast<std::uint32_t>(U) + static_cast<std::uint32_t>(times(3, ink.rowU))),
+          v(static_cast<std::uint32_t>(V) + static_cast<std::uint32_t>(times(3, ink.rowV))) {}
+    void fetch(const Ink& ink, std::int32_t du, std::int32_t dv) const {
+        const std::intptr_t x = static_cast<std::int32_t>(u + static_cast<std::uint32_t>(du)) >> 16,
+                            y = static_cast<std::int32_t>(v + static_cast<std::uint32_t>(dv)) >> 16;
+        __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(ink.base) +
+                                                         static_cast<std::uintptr_t>((y + 1) * ink.pitch + x * 4)));
+    }
+    void step(std::int32_t du, std::int32_t dv) { u += static_cast<std::uint32_t>(du), v += static_cast<std::uint32_t>(dv); }
+};
+
 // The samples of a group of four whose bit in `plain` is clear, one by one:
 // apart, so that the group's loop keeps nothing for them.
 [[gnu::noinline, gnu::cold]] void blendMixed(const Ink& ink, std::int32_t U, std::int32_t V, std::int32_t dU,
@@ -305,22 +328,15 @@ turning::Kernel& kernel() {
                                                const std::int32_t dV, Uint32* __restrict out, const int n) {
     const auto* const row0 = reinterpret_cast<const Uint32*>(ink.base);
     const auto* const row1 = reinterpret_cast<const Uint32*>(ink.base + ink.pitch);
-    // The picture is rarely in the cache (a frame's drawing passes between
-    // two turnings), and the slant defeats the machine's own prefetching:
-    // ask for what a row a few rows on will read.
-    constexpr int kAhead = 3;
-    std::int32_t aheadU = U + kAhead * ink.rowU, aheadV = V + kAhead * ink.rowV;
-    const auto origin = reinterpret_cast<std::uintptr_t>(ink.base);
+    Ahead ahead(ink, U, V);
     const __m128i low = _mm_set1_epi32(0x00ff00ff), half = _mm_set1_epi16(128), whole = _mm_set1_epi16(256);
     const __m128i across = _mm_set1_epi32(1 | (ink.pitch / 4) << 16);
-    __m128i u = _mm_add_epi32(_mm_set1_epi32(U), _mm_setr_epi32(0, dU, 2 * dU, 3 * dU));
-    __m128i v = _mm_add_epi32(_mm_set1_epi32(V), _mm_setr_epi32(0, dV, 2 * dV, 3 * dV));
-    const __m128i du4 = _mm_set1_epi32(4 * dU), dv4 = _mm_set1_epi32(4 * dV);
+    __m128i u = _mm_add_epi32(_mm_set1_epi32(U), _mm_setr_epi32(0, dU, times(2, dU), times(3, dU)));
+    __m128i v = _mm_add_epi32(_mm_set1_epi32(V), _mm_setr_epi32(0, dV, times(2, dV), times(3, dV)));
+    const __m128i du4 = _mm_set1_epi32(times(4, dU)), dv4 = _mm_set1_epi32(times(4, dV));
     int i = 0;
-    for (; i + 4 <= n; i += 4, aheadU += 4 * dU, aheadV += 4 * dV) {
-        __builtin_prefetch(reinterpret_cast<const void*>(
-            origin + static_cast<std::uintptr_t>(static_cast<std::intptr_t>((aheadV >> 16) + 1) * ink.pitch +
-                                                 static_cast<std::intptr_t>(aheadU >> 16) * 4)));
+    for (; i + 4 <= n; i += 4, ahead.step(times(4, dU), times(4, dV))) {
+        ahead.fetch(ink, 0, 0);
         // x in the low half of each lane, y in the high one.
         const __m128i at = _mm_madd_epi16(
             _mm_or_si128(_mm_srli_epi32(u, 16), _mm_and_si128(v, _mm_set1_epi32(static_cast<int>(0xffff0000u)))),
@@ -414,23 +430,16 @@ PIMKO_AVX2 __m256i meanOf(__m256i q0, __m256i q1, __m256i q2, __m256i q3, __m256
                                           const std::int32_t dV, Uint32* __restrict out, const int n) {
     const auto* const row0 = reinterpret_cast<const Uint32*>(ink.base);
     const auto* const row1 = reinterpret_cast<const Uint32*>(ink.base + ink.pitch);
-    constexpr int kAhead = 3;
-    std::int32_t aheadU = U + kAhead * ink.rowU, aheadV = V + kAhead * ink.rowV;
-    const auto origin = reinterpret_cast<std::uintptr_t>(ink.base);
-    auto ahead = [&](int k) {
-        __builtin_prefetch(reinterpret_cast<const void*>(
-            origin + static_cast<std::uintptr_t>(static_cast<std::intptr_t>(((aheadV + k * dV) >> 16) + 1) * ink.pitch +
-                                                 static_cast<std::intptr_t>((aheadU + k * dU) >> 16) * 4)));
-    };
+    Ahead ahead(ink, U, V);
     const __m256i low = _mm256_set1_epi32(0x00ff00ff), half = _mm256_set1_epi16(128), whole = _mm256_set1_epi16(256);
     const __m256i across = _mm256_set1_epi32(1 | (ink.pitch / 4) << 16);
     const __m256i steps = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     __m256i u = _mm256_add_epi32(_mm256_set1_epi32(U), _mm256_mullo_epi32(steps, _mm256_set1_epi32(dU)));
     __m256i v = _mm256_add_epi32(_mm256_set1_epi32(V), _mm256_mullo_epi32(steps, _mm256_set1_epi32(dV)));
-    const __m256i du8 = _mm256_set1_epi32(8 * dU), dv8 = _mm256_set1_epi32(8 * dV);
+    const __m256i du8 = _mm256_set1_epi32(times(8, dU)), dv8 = _mm256_set1_epi32(times(8, dV));
     int i = 0;
-    for (; i + 8 <= n; i += 8, aheadU += 8 * dU, aheadV += 8 * dV) {
-        ahead(0), ahead(4);
+    for (; i + 8 <= n; i += 8, ahead.step(times(8, dU), times(8, dV))) {
+        ahead.fetch(ink, 0, 0), ahead.fetch(ink, times(4, dU), times(4, dV));
         const __m256i at = _mm256_madd_epi16(
             _mm256_or_si256(_mm256_srli_epi32(u, 16), _mm256_and_si256(v, _mm256_set1_epi32(static_cast<int>(0xffff0000u)))),
             across);
