@@ -21,6 +21,7 @@
 #include "platform/display/Stage.h"
 #include "platform/display/TextField.h"
 #include "platform/display/Texture.h"
+#include "platform/display/Turning.h"
 #include "platform/driver/Canvas.h"
 
 namespace {
@@ -577,13 +578,28 @@ TEST_F(Damage, PicturesDrawnStraightAreDrawnAsByTheRenderer) {
     shrunk->setScale(0.77);
     scene->addChild(grown);
     scene->addChildAt(shrunk, 1);
+    // A small one faded, as a star at rest, then glinting.
+    auto faint = std::make_shared<Bitmap>(softDisc(41, 16));
+    faint->setPosition(330, 200);
+    faint->setAlpha(0.6);
+    scene->addChild(faint);
     drawAndCompare("more added");
     const long straightBefore = whole->renderer().straightDraws();
     renderStage(ctx->stage(), whole->renderer());
-    // The wheel, the four pictures, the ring and the feather's art at least.
-    EXPECT_GE(whole->renderer().straightDraws() - straightBefore, 6);
+    // The wheel, the five pictures, the ring and the feather's art at least.
+    EXPECT_GE(whole->renderer().straightDraws() - straightBefore, 7);
+    // Each way of blending the processor has, in turn.
+    struct Kept {
+        turning::Kernel was = turning::chosen();
+        ~Kept() { turning::choose(was); }
+    } keep;
+    const turning::Kernel kernels[] = {turning::Kernel::Portable, turning::Kernel::Sse2, turning::Kernel::Avx2,
+                                       turning::Kernel::Avx2};
+    int step = 0;
     for (double angle : {3.0, 45.0, 133.3, 250.0}) {
+        turning::choose(kernels[step++]);
         wheel->setRotation(angle);
+        faint->setAlpha(faint->alpha() + 0.07);
         // Something beside it changes too, so that damage cuts the wheel's box.
         blue->setX(blue->x() + 23);
         grown->setScaleY(grown->scaleY() + 0.04);

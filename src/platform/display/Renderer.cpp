@@ -132,12 +132,13 @@ void Renderer::beginFrame(int stageW, int stageH) {
 }
 
 SDL_Texture* Renderer::scaledCopy(const Texture& info, SDL_Texture* t, int w, int h, bool linear, Uint8 alpha) {
-    // Scaled as the software renderer scales (with no fading), but straight
-    // from the picture's pixels into a copy that is itself drawn straight.
-    int access = 0;
-    const bool straight = software_ && direct_ && alpha == 255 &&
-                          SDL_QueryTexture(t, nullptr, &access, nullptr, nullptr) == 0 &&
-                          access == SDL_TEXTUREACCESS_STREAMING;
+    // Scaled (or faded, at its size) as the software renderer does it, but
+    // straight from the picture's pixels into a copy itself drawn straight.
+    Uint32 from = 0;
+    int access = 0, tw = 0, th = 0;
+    const bool straight = software_ && direct_ && SDL_QueryTexture(t, &from, &access, &tw, &th) == 0 &&
+                          access == SDL_TEXTUREACCESS_STREAMING &&
+                          (alpha == 255 || (w == tw && h == th && from == SDL_PIXELFORMAT_ARGB8888));
     ScaledCopy* reuse = nullptr;
     int mine = 0;
     for (auto& c : scaled_) {
@@ -190,7 +191,7 @@ SDL_Texture* Renderer::scaledCopy(const Texture& info, SDL_Texture* t, int w, in
     reuse->w = w, reuse->h = h, reuse->alpha = alpha, reuse->used = frame_;
     SDL_Texture* k = reuse->tex.get(*this);
     if (reuse->straight) {
-        if (!scaleStraight(t, k, w, h, linear)) {
+        if (!scaleStraight(t, k, w, h, linear, alpha)) {
             // Not to be found again with pixels it does not have.
             reuse->w = reuse->h = 0;
             return nullptr;
@@ -722,9 +723,43 @@ inline Uint32 blendOver(Uint32 s, Uint32 d) {
     return out;
 }
 
-void blendRow(const Uint32* __restrict src, Uint32* __restrict dst, const int n) {
+#if PIMKO_TURN_SSE2
+// Of each pixel in 16-bit lanes, its part of the blend: the picture's by
+// its alpha (the alpha's own by 255), the target's by the rest.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i blendHalf(__m256i s16, __m256i d16) {
+    const __m256i k = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(s16, 0xff), 0xff);
+    const __m256i alphaLanes = _mm256_set_epi16(0xff, 0, 0, 0, 0xff, 0, 0, 0, 0xff, 0, 0, 0, 0xff, 0, 0, 0);
+    return _mm256_add_epi16(_mm256_srli_epi16(_mm256_mullo_epi16(s16, _mm256_or_si256(k, alphaLanes)), 8),
+                            _mm256_srli_epi16(_mm256_mullo_epi16(d16, _mm256_xor_si256(k, _mm256_set1_epi16(0xff))), 8));
+}
+
+// Eight pixels at a time, as blendRow's four; answers how many it took.
+[[gnu::target("avx2")]] int blendEight(const Uint32* __restrict src, Uint32* __restrict dst, const int n) {
+    const __m256i zero = _mm256_setzero_si256(), full = _mm256_set1_epi32(0xff);
     int i = 0;
-#if defined(__SSE2__)
+    for (; i + 8 <= n; i += 8) {
+        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+        const __m256i a = _mm256_srli_epi32(s, 24);
+        const __m256i clear = _mm256_cmpeq_epi32(a, zero), opaque = _mm256_cmpeq_epi32(a, full);
+        if (_mm256_movemask_epi8(clear) == -1) continue;
+        if (_mm256_movemask_epi8(opaque) == -1) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), s);
+            continue;
+        }
+        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
+        const __m256i mixed = _mm256_packus_epi16(blendHalf(_mm256_unpacklo_epi8(s, zero), _mm256_unpacklo_epi8(d, zero)),
+                                                  blendHalf(_mm256_unpackhi_epi8(s, zero), _mm256_unpackhi_epi8(d, zero)));
+        const __m256i out = _mm256_or_si256(_mm256_andnot_si256(_mm256_or_si256(clear, opaque), mixed),
+                                            _mm256_or_si256(_mm256_and_si256(clear, d), _mm256_and_si256(opaque, s)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), out);
+    }
+    return i;
+}
+#endif
+
+#if PIMKO_TURN_SSE2
+// Four pixels at a time; answers how many it took.
+int blendFour(const Uint32* __restrict src, Uint32* __restrict dst, const int n, int i) {
     const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi32(0xff), ff = _mm_set1_epi16(0xff);
     const __m128i alphaLanes = _mm_set_epi16(0xff, 0, 0, 0, 0xff, 0, 0, 0);
     for (; i + 4 <= n; i += 4) {
@@ -749,6 +784,18 @@ void blendRow(const Uint32* __restrict src, Uint32* __restrict dst, const int n)
                                          _mm_or_si128(_mm_and_si128(clear, d), _mm_and_si128(opaque, s)));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), out);
     }
+    return i;
+}
+#endif
+
+// A row of a picture blended over the target's, by the kernel the turning
+// takes (each gives the same pixels).
+void blendRow(const Uint32* __restrict src, Uint32* __restrict dst, const int n) {
+    int i = 0;
+#if PIMKO_TURN_SSE2
+    const turning::Kernel k = kernel();
+    if (k == turning::Kernel::Avx2) i = blendEight(src, dst, n);
+    if (k != turning::Kernel::Portable) i = blendFour(src, dst, n, i);
 #endif
     for (; i < n; ++i) dst[i] = blendOver(src[i], dst[i]);
 }
@@ -832,13 +879,28 @@ bool Renderer::drawTurned(const Texture& info, const Matrix& m, Uint8 alpha, boo
     return true;
 }
 
-bool Renderer::scaleStraight(SDL_Texture* t, SDL_Texture* k, int w, int h, bool linear) {
+bool Renderer::scaleStraight(SDL_Texture* t, SDL_Texture* k, int w, int h, bool linear, Uint8 alpha) {
     Uint32 format = 0;
     int tw = 0, th = 0;
     if (SDL_QueryTexture(t, &format, nullptr, &tw, &th) != 0) return false;
     void* pixels = nullptr;
     int pitch = 0;
     if (SDL_LockTexture(t, nullptr, &pixels, &pitch) != 0) return false;
+    if (alpha < 255) {
+        // Faded at its size: each alpha times the fade, over 255, rounded down.
+        void* into = nullptr;
+        int intoPitch = 0;
+        const SDL_Rect room{0, 0, w, h};
+        const bool ok = w == tw && h == th && SDL_LockTexture(k, &room, &into, &intoPitch) == 0;
+        for (int y = 0; ok && y < h; ++y) {
+            const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(pixels) + y * pitch);
+            auto* out = reinterpret_cast<Uint32*>(static_cast<Uint8*>(into) + y * intoPitch);
+            for (int x = 0; x < w; ++x) out[x] = (row[x] & 0xffffffu) | ((row[x] >> 24) * alpha / 255) << 24;
+        }
+        if (ok) SDL_UnlockTexture(k);
+        SDL_UnlockTexture(t);
+        return ok;
+    }
     bool ok = false;
     SDL_Surface* into = nullptr;
     const SDL_Rect room{0, 0, w, h};
@@ -960,6 +1022,8 @@ void Renderer::drawTexture(SDL_Texture* t, const Rect& local, const Matrix& m, d
         if (dst.w == tw && dst.h == th) {
             if (fades) {
                 if (SDL_Texture* k = scaledCopy(*info, t, tw, th, smoothing || quality_ != "low", a)) {
+                    if (drawStraight(k, SDL_Rect{0, 0, tw, th}, static_cast<int>(dst.x), static_cast<int>(dst.y), false))
+                        return;
                     SDL_SetTextureAlphaMod(k, 255);
                     SDL_SetTextureBlendMode(k, SDL_BLENDMODE_BLEND);
                     const SDL_Rect from{0, 0, tw, th};

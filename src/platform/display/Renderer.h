@@ -120,8 +120,9 @@ private:
     // target's pixels, as the renderer would copy (opaque) or blend it; false
     // when it cannot be read or the target is not at hand.
     bool drawStraight(SDL_Texture* t, const SDL_Rect& from, int x, int y, bool opaque);
-    // Scales the whole of t into the w x h top left of k, both streaming.
-    bool scaleStraight(SDL_Texture* t, SDL_Texture* k, int w, int h, bool linear);
+    // Scales the whole of t into the w x h top left of k, both streaming,
+    // or fades it by `alpha` there at its own size.
+    bool scaleStraight(SDL_Texture* t, SDL_Texture* k, int w, int h, bool linear, Uint8 alpha);
     SDL_Renderer* r_;
     std::shared_ptr<RendererLife> life_;
     std::string quality_ = "low";
