@@ -324,7 +324,9 @@ TEST_F(HiddenScreens, JumperLettersKeepOnlyTheirOnePictureAndDrawAlikeWhenItIsMa
         EXPECT_EQ(differ, 0) << "rows that differ";
         for (auto& l : letters)
             for (auto& c : l->children())
-                if (auto t = std::dynamic_pointer_cast<platform::TextField>(c)) EXPECT_FALSE(t->rasterised());
+                if (auto t = std::dynamic_pointer_cast<platform::TextField>(c)) {
+                    EXPECT_FALSE(t->rasterised());
+                }
         stop();
     }
 }

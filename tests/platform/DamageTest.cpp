@@ -299,7 +299,9 @@ TEST_F(Damage, AScaledPictureIsCutCleanly) {
         // The picture itself breathes now and then.
         if (i % 4 == 3) big->setScaleY(1.61 + 0.01 * i);
         double share = drawAndCompare("a dot across a scaled picture");
-        if (i % 4 != 3) EXPECT_LT(share, 0.02) << "frame " << i << ": the picture was redrawn whole";
+        if (i % 4 != 3) {
+            EXPECT_LT(share, 0.02) << "frame " << i << ": the picture was redrawn whole";
+        }
     }
 }
 
@@ -321,7 +323,10 @@ TEST_F(Damage, ARectangleIsClearedUnlessAnOpaqueBackdropCoversIt) {
     auto under = box(0x00ff00, 200, 200);
     int step = 0;
     // Red moves on, over the left of the stage.
-    auto moveRed = [&] { red->setPosition(10 + 17 * (++step % 5), 30 + 11 * (step % 3)); };
+    auto moveRed = [&] {
+        ++step;
+        red->setPosition(10 + 17 * (step % 5), 30 + 11 * (step % 3));
+    };
     auto with = [&](std::function<void()> f) {
         return [f, moveRed] {
             f();
@@ -395,7 +400,9 @@ TEST_F(Damage, ATurningPictureIsCutCleanlyAndTurnedRight) {
         dot->setPosition(220 + i * 9.3, 150 + i * 6.1);
         if (i % 3 == 2) wheel->setRotation(17 + 4.5 * i);
         double share = drawAndCompare("a dot across a turning picture");
-        if (i % 3 != 2) EXPECT_LT(share, 0.01) << "frame " << i << ": the picture was redrawn whole";
+        if (i % 3 != 2) {
+            EXPECT_LT(share, 0.01) << "frame " << i << ": the picture was redrawn whole";
+        }
     }
     // Against the renderer's own turning of the same picture, alone on a plain
     // ground: the same picture within the smoothing's rounding.
@@ -792,7 +799,9 @@ TEST(ScaledCopies, SmallFadedPicturesAreFadedOnce) {
                     }
                 EXPECT_EQ(far, 0) << c.what << " at " << alpha << ": faded otherwise than the renderer fades";
             }
-            if (c.copies > 0) EXPECT_GE(r.scaledCopies(), 1u) << c.what << ": faded through a copy";
+            if (c.copies > 0) {
+                EXPECT_GE(r.scaledCopies(), 1u) << c.what << ": faded through a copy";
+            }
             SDL_DestroyTexture(plain);
         }
         SDL_DestroyRenderer(sdl);

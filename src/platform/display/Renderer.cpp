@@ -916,7 +916,7 @@ bool Renderer::scaleStraight(SDL_Texture* t, SDL_Texture* k, int w, int h, bool 
     return ok;
 }
 
-bool Renderer::drawStraight(SDL_Texture* t, const SDL_Rect& from, int x, int y, bool opaque) {
+bool Renderer::drawStraight(SDL_Texture* t, const SDL_Rect& from, int x, int y, bool opaque, const Texture* info) {
     SDL_Rect clip;
     SDL_Surface* dst = directTarget(clip);
     if (!dst) return false;
@@ -933,13 +933,21 @@ bool Renderer::drawStraight(SDL_Texture* t, const SDL_Rect& from, int x, int y, 
     void* pixels = nullptr;
     int pitch = 0;
     if (SDL_LockTexture(t, &src, &pixels, &pitch) != 0) return false;
+    // A picture's rows blend only where they have ink: what is clear around
+    // it is not even read.
+    const auto* inkRows = info && !opaque && static_cast<int>(info->inkRows().size()) == info->pixelHeight() ? &info->inkRows() : nullptr;
     for (int j = 0; j < part.h; ++j) {
         const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(pixels) + j * pitch);
         auto* out = reinterpret_cast<Uint32*>(static_cast<Uint8*>(dst->pixels) + (part.y + j) * dst->pitch) + part.x;
-        if (opaque)
+        if (opaque) {
             std::memcpy(out, row, static_cast<std::size_t>(part.w) * 4);
-        else
+        } else if (inkRows) {
+            const Texture::InkRow ink = (*inkRows)[static_cast<std::size_t>(src.y + j)];
+            const int a = std::max(ink.first - src.x, 0), b = std::min(ink.end - src.x, part.w);
+            if (b > a) blendRow(row + a, out + a, b - a);
+        } else {
             blendRow(row, out, part.w);
+        }
     }
     SDL_UnlockTexture(t);
     ++straightDraws_;
@@ -1036,12 +1044,13 @@ void Renderer::drawTexture(SDL_Texture* t, const Rect& local, const Matrix& m, d
                 for (const SDL_Rect& p : info->pieces()) {
                     SDL_FRect d{dst.x + p.x, dst.y + p.y, static_cast<float>(p.w), static_cast<float>(p.h)};
                     if (!shows(Rect{d.x, d.y, d.w, d.h})) continue;
-                    if (a == 255 && drawStraight(t, p, static_cast<int>(d.x), static_cast<int>(d.y), opaque)) continue;
+                    if (a == 255 && drawStraight(t, p, static_cast<int>(d.x), static_cast<int>(d.y), opaque, info)) continue;
                     SDL_RenderCopyF(r_, t, &p, &d);
                 }
                 return;
             }
-            if (a == 255 && drawStraight(t, SDL_Rect{0, 0, tw, th}, static_cast<int>(dst.x), static_cast<int>(dst.y), opaque))
+            if (a == 255 && drawStraight(t, SDL_Rect{0, 0, tw, th}, static_cast<int>(dst.x), static_cast<int>(dst.y), opaque,
+                                         info && info->pixelWidth() == tw && info->pixelHeight() == th ? info : nullptr))
                 return;
         }
         // Where the software renderer would put it: whole pixels, cut towards zero.

@@ -119,7 +119,9 @@ private:
     // A picture's `from` copied 1:1 at full alpha to (x, y) straight into the
     // target's pixels, as the renderer would copy (opaque) or blend it; false
     // when it cannot be read or the target is not at hand.
-    bool drawStraight(SDL_Texture* t, const SDL_Rect& from, int x, int y, bool opaque);
+    // With the picture's survey (t being the picture at its size), only
+    // where its rows have ink.
+    bool drawStraight(SDL_Texture* t, const SDL_Rect& from, int x, int y, bool opaque, const Texture* info = nullptr);
     // Scales the whole of t into the w x h top left of k, both streaming,
     // or fades it by `alpha` there at its own size.
     bool scaleStraight(SDL_Texture* t, SDL_Texture* k, int w, int h, bool linear, Uint8 alpha);

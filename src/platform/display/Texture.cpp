@@ -133,6 +133,9 @@ void Texture::survey() {
         inkR_ = std::max(inkR_, std::hypot(dx, dy));
     }
     inkHull_ = reachHull(rows);
+    inkRows_.resize(rows.size());
+    for (std::size_t y = 0; y < rows.size(); ++y)
+        inkRows_[y] = rows[y].second < 0 ? InkRow{0, 0} : InkRow{rows[y].first, rows[y].second + 1};
     long area = static_cast<long>(w) * h;
     if (area >= kSmall && covered * 4 < area * 3) {
         sparse_ = true;

@@ -72,6 +72,12 @@ public:
     // sample at u reaches the columns floor(u) and floor(u) + 1). Empty when
     // not surveyed or blank.
     const std::vector<Point>& inkHull() const { return inkHull_; }
+    // Each row's columns from its first pixel with ink to past its last
+    // (none when it has none); no rows when not surveyed.
+    struct InkRow {
+        int first, end;
+    };
+    const std::vector<InkRow>& inkRows() const { return inkRows_; }
     // Unique to this picture for the life of the program: copies made from it
     // are known by it, as an address may be taken again by another.
     std::uint64_t serial() const { return serial_; }
@@ -89,6 +95,7 @@ private:
     SDL_Rect inkBox_{0, 0, 0, 0};
     double inkX_ = 0, inkY_ = 0, inkR_ = -1;  // the circle; none before a survey
     std::vector<Point> inkHull_;
+    std::vector<InkRow> inkRows_;
     Rect local_;
     RendererTexture tex_;
     std::uint64_t serial_;
