@@ -696,7 +696,7 @@ void turnInto(const SDL_Surface* src, const Texture& info, const Rect& local, co
     }
     // In tiles, so that the picture's pixels a tile samples stay in the
     // cache: along a turned row they lie on a slant across many rows.
-    constexpr int kTile = 32;
+    constexpr int kTile = 128;
     for (int jb = 0; jb < h; jb += kTile)
         for (int ib = cx; ib < cx + cw; ib += kTile)
             for (int j = jb; j < std::min(h, jb + kTile); ++j) {
