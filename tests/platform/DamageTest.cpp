@@ -518,41 +518,39 @@ std::shared_ptr<Texture> wedge(int n) {
     return std::make_shared<Texture>(s, Rect{-n / 2.0, -n / 2.0, static_cast<double>(n), static_cast<double>(n)});
 }
 
-TEST_F(Damage, ATurningDiscRedrawsItsDiscAloneAndIsSampledRight) {
-    auto disc = softDisc(101, 40);
-    auto wheel = std::make_shared<Bitmap>(disc);
-    wheel->turns = true;
-    wheel->setPosition(200, 150);
+// A turning picture is sampled right to its edges, within the hull of its
+// ink (a slanted wedge's corners are not walked, nor lost), and a disc
+// redraws no more than its disc.
+TEST_F(Damage, ATurningPictureIsSampledRightToItsEdges) {
+    struct Case {
+        const char* what;
+        std::shared_ptr<Texture> picture;
+        std::vector<double> angles;
+        long most;  // pixels redrawn at most, 0: not bounded
+    } cases[] = {
+        // The disc's 81 pixels, a texel of smoothing and the damage's margins.
+        {"a soft disc", softDisc(101, 40), {5.0, 30.0, 45.0, 61.7, 89.0, 135.0, 200.25, 271.5}, 96 * 96},
+        {"a hard wedge", wedge(101), {0.5, 20.0, 33.3, 90.0, 147.0, 180.0, 226.0, 300.0}, 0},
+    };
     // Alone on the plain ground.
     for (const DisplayObjectPtr& o : std::initializer_list<DisplayObjectPtr>{group, text, frame}) scene->removeChild(o);
-    scene->addChild(wheel);
-    drawAndCompare("added");
-    for (double angle : {5.0, 30.0, 45.0, 61.7, 89.0, 135.0, 200.25, 271.5}) {
-        wheel->setRotation(angle);
-        drawAndCompare("turned");
-        // The disc's 81 pixels, a texel of smoothing and the damage's margins.
-        EXPECT_LE(drawer.lastArea(), 96 * 96) << angle << " degrees: more than the disc redrawn";
-        EXPECT_EQ(wronglySampled(disc->surface(), *kept, Point{200, 150}, angle), 0)
-            << angle << " degrees: pixels sampled otherwise";
-    }
-}
-
-// A slanted shape turns within the hull of its ink: every pixel it reaches
-// is still drawn, hard edges and all.
-TEST_F(Damage, ATurningWedgeIsDrawnToItsEdges) {
-    auto slant = wedge(101);
-    auto rocket = std::make_shared<Bitmap>(slant);
-    rocket->turns = true;
-    rocket->setPosition(200, 150);
-    for (const DisplayObjectPtr& o : std::initializer_list<DisplayObjectPtr>{group, text, frame}) scene->removeChild(o);
-    scene->addChild(rocket);
-    drawAndCompare("added");
-    for (double angle : {0.5, 20.0, 33.3, 90.0, 147.0, 180.0, 226.0, 300.0}) {
-        rocket->setRotation(angle);
-        drawAndCompare("turned");
-        EXPECT_EQ(wronglySampled(slant->surface(), *kept, Point{200, 150}, angle), 0)
-            << angle << " degrees: pixels sampled otherwise";
-        // Its slant, not its turned box, before and after.
+    for (const Case& c : cases) {
+        auto turning = std::make_shared<Bitmap>(c.picture);
+        turning->turns = true;
+        turning->setPosition(200, 150);
+        scene->addChild(turning);
+        drawAndCompare(c.what);
+        for (double angle : c.angles) {
+            turning->setRotation(angle);
+            drawAndCompare(c.what);
+            if (c.most) {
+                EXPECT_LE(drawer.lastArea(), c.most) << c.what << " at " << angle << " degrees: more redrawn";
+            }
+            EXPECT_EQ(wronglySampled(c.picture->surface(), *kept, Point{200, 150}, angle), 0)
+                << c.what << " at " << angle << " degrees: pixels sampled otherwise";
+        }
+        scene->removeChild(turning);
+        drawAndCompare("taken off");
     }
 }
 
