@@ -15,6 +15,7 @@
 
 #include "platform/Context.h"
 #include "platform/display/Bitmap.h"
+#include "platform/display/Geometry.h"
 #include "platform/display/Texture.h"
 #include "platform/display/Turning.h"
 
@@ -239,6 +240,232 @@ TEST(Turning, TheNightPicturesComeOutBitForBit) {
             EXPECT_GT(tally.opaque + tally.mixed, 10000) << symbol;
         }
     }
+}
+
+// Of n samples, those whose four neighbours lie in the ink's box, one by one.
+turning::Stretch insideByWalking(const SDL_Rect& ink, std::int32_t U, std::int32_t V, std::int32_t dU, std::int32_t dV,
+                                 int n) {
+    int first = n, end = n;
+    for (int i = 0; i < n; ++i) {
+        const std::int64_t x = (U + std::int64_t{i} * dU) >> 16, y = (V + std::int64_t{i} * dV) >> 16;
+        if (x >= ink.x && y >= ink.y && x + 1 < ink.x + ink.w && y + 1 < ink.y + ink.h) {
+            if (first == n) first = i;
+            end = i + 1;
+        }
+    }
+    return {first, end};
+}
+
+// The stretch a run samples without checking its bounds is solved for, not
+// walked: it must be exactly the walked one, whichever way the run crosses
+// the box, however long its steps, and when it only grazes the box.
+TEST(Turning, TheStretchInsideTheInkIsSolvedExactly) {
+    std::mt19937 rng(7);
+    const SDL_Rect boxes[] = {{0, 0, 40, 30}, {5, 3, 26, 21}, {-3, -2, 40, 40}, {7, 9, 2, 2}, {4, 4, 1, 9}};
+    const std::int32_t steps[] = {65536, -65536, 1, -1, 0, 21845, -30001, 200000, -977777, 65535, 65537, 3 << 16};
+    long checked = 0, partial = 0;
+    for (const SDL_Rect& box : boxes)
+        for (std::int32_t dU : steps)
+            for (std::int32_t dV : steps)
+                for (int k = 0; k < 40; ++k) {
+                    // Starts about the box, some on its sides' very lines.
+                    const auto around = [&](int lo, int size) {
+                        const std::int32_t base = (lo - 3 + static_cast<int>(rng() % (size + 7))) * 65536;
+                        return k % 4 == 0 ? base : k % 4 == 1 ? base - 1 : base + static_cast<std::int32_t>(rng() % 65536);
+                    };
+                    const std::int32_t U = around(box.x, box.w), V = around(box.y, box.h);
+                    const int n = k % 5 == 0 ? static_cast<int>(rng() % 4) : static_cast<int>(rng() % 300);
+                    const turning::Stretch want = insideByWalking(box, U, V, dU, dV, n);
+                    const turning::Stretch got = turning::insideStretch(box, U, V, dU, dV, n);
+                    ++checked, partial += want.first > 0 || want.end < n;
+                    ASSERT_TRUE(got.first == want.first && got.end == want.end)
+                        << "box " << box.x << "," << box.y << " " << box.w << "x" << box.h << ", from (" << U << ", "
+                        << V << ") by (" << dU << ", " << dV << ") for " << n << ": [" << got.first << ", " << got.end
+                        << "), not [" << want.first << ", " << want.end << ")";
+                }
+    EXPECT_GT(partial, checked / 3) << "too few runs cross the box's sides";
+}
+
+// Each row's run as the renderer has always bounded it: from the row's
+// start, within the ink's box, its circle and every edge of its hull, a
+// pixel wider each side for rounding.
+turning::Run boundedByEveryEdge(const Texture& info, const Matrix& m, int x0, int y, int w, int cx, int cw,
+                                bool linear) {
+    const SDL_Surface* src = info.surface();
+    const Rect& local = info.localRect();
+    const SDL_Rect& inkBox = info.inkBox();
+    const Texture::Circle circle = info.inkCircle();
+    const std::vector<Point>& hull = info.inkHull();
+    const Matrix inv = m.inverted();
+    const double kx = src->w / local.w, ky = src->h / local.h;
+    const int ix0 = std::max(0, inkBox.x), iy0 = std::max(0, inkBox.y);
+    const int ix1 = std::min(src->w, inkBox.x + inkBox.w), iy1 = std::min(src->h, inkBox.y + inkBox.h);
+    const double du = inv.a * kx, dv = inv.b * ky, half = linear ? 0 : 0.5;
+    const double ulo = ix0 - 1, uhi = ix1, vlo = iy0 - 1, vhi = iy1;
+    const Point p = inv.apply(Point{x0 + 0.5, y + 0.5});
+    const double u0 = (p.x - local.x) * kx - 0.5 + half, v0 = (p.y - local.y) * ky - 0.5 + half;
+    double first = 0, last = w;
+    auto within = [&](double s0, double ds, double lo, double hi) {
+        if (ds == 0) {
+            if (s0 < lo || s0 >= hi) first = w, last = 0;
+            return;
+        }
+        double a = (lo - s0) / ds, b = (hi - s0) / ds;
+        if (a > b) std::swap(a, b);
+        first = std::max(first, a), last = std::min(last, b);
+    };
+    within(u0, du, ulo, uhi);
+    within(v0, dv, vlo, vhi);
+    if (circle.r >= 0) {
+        const double ex = u0 + 0.5 - circle.x, ey = v0 + 0.5 - circle.y, r = circle.r + 1.5;
+        const double qa = du * du + dv * dv, qb = 2 * (du * ex + dv * ey), qc = ex * ex + ey * ey - r * r;
+        const double disc = qb * qb - 4 * qa * qc;
+        if (qa <= 0) {
+            if (qc > 0) first = w, last = 0;
+        } else if (disc <= 0) {
+            first = w, last = 0;
+        } else {
+            const double root = std::sqrt(disc);
+            first = std::max(first, (-qb - root) / (2 * qa)), last = std::min(last, (-qb + root) / (2 * qa));
+        }
+    }
+    for (std::size_t e = 0; e < hull.size() && first < last; ++e) {
+        const Point a = hull[e], b = hull[e + 1 < hull.size() ? e + 1 : 0];
+        const double c0 = (b.x - a.x) * (v0 - a.y) - (b.y - a.y) * (u0 - a.x);
+        const double c1 = (b.x - a.x) * dv - (b.y - a.y) * du;
+        if (c1 > 0)
+            first = std::max(first, -c0 / c1);
+        else if (c1 < 0)
+            last = std::min(last, -c0 / c1);
+        else if (c0 < 0)
+            first = w, last = 0;
+    }
+    if (ix1 <= ix0 || iy1 <= iy0) first = w, last = 0;
+    const int is = first >= last ? cx + cw : std::clamp(static_cast<int>(std::floor(first)) - 1, cx, cx + cw);
+    const int ie = first >= last ? cx + cw : std::clamp(static_cast<int>(std::ceil(last)) + 1, is, cx + cw);
+    return {is, ie, std::llround(u0 * 65536.0), std::llround(v0 * 65536.0)};
+}
+
+// The box a picture turned through m covers, as the renderer takes it.
+SDL_Rect coverOf(const Texture& t, const Matrix& m) {
+    const Rect c = t.inkedCover(m);
+    if (c.empty()) return {0, 0, 0, 0};
+    const int x = static_cast<int>(std::floor(c.x)), y = static_cast<int>(std::floor(c.y));
+    return {x, y, static_cast<int>(std::ceil(c.right())) - x, static_cast<int>(std::ceil(c.bottom())) - y};
+}
+
+std::shared_ptr<Texture> textureOf(const Picture& p) {
+    SDL_Surface* s = SDL_ConvertSurface(p.surface.get(), p.surface->format, 0);
+    return std::make_shared<Texture>(s, Rect{-s->w / 2.0, -s->h / 2.0, static_cast<double>(s->w), static_cast<double>(s->h)});
+}
+
+// Each row of a turned picture is set up from the edge of its hull it
+// crosses, not from every edge: the runs must be those every edge gives,
+// to the bit, in bands of any height and columns cut anywhere, and the
+// turned box the pixels the runs and the plain blend give, whole or in
+// pieces.
+TEST(Turning, RowsAreBoundedAsByEveryEdgeOfTheHull) {
+    Context ctx(Context::Options{PIMKO_ASSET_DIR, std::filesystem::temp_directory_path(), 800, 480, 1});
+    struct Shape {
+        std::string name;
+        std::shared_ptr<Bitmap> bitmap;  // keeps the texture
+        std::shared_ptr<Texture> own;
+        const Texture* texture;
+    };
+    std::vector<Shape> shapes;
+    for (const char* symbol : {"planet", "rocket", "rocket_flame"})
+        for (double scale : {0.4, 1.0}) {
+            auto b = Bitmap::fromSymbol(symbol);
+            b->turns = true;
+            b->prepare(scale);
+            const Texture* t = b->soleTexture();
+            ASSERT_TRUE(t && t->surface()) << symbol;
+            shapes.push_back({symbol + std::string(" at ") + std::to_string(scale), b, nullptr, t});
+        }
+    std::mt19937 rng(99);
+    {
+        // A slanted wedge, hard-edged, and a soft disc.
+        auto wedge = textureOf(painted("wedge", 61, 61, rng, [](int x, int y) {
+            return y >= 5 && y < 58 && std::abs(x - (8 + 0.7 * y)) < 2 + y / 8.0 ? 255u : 0u;
+        }));
+        auto disc = textureOf(made()[1]);
+        shapes.push_back({"wedge", nullptr, wedge, wedge.get()});
+        shapes.push_back({"disc", nullptr, disc, disc.get()});
+    }
+    long rows = 0, hulls = 0, pixels = 0;
+    std::vector<turning::Run> got;
+    std::vector<Uint32> whole, pieces;
+    for (const Shape& s : shapes) {
+        const Texture& t = *s.texture;
+        hulls += t.inkHull().size() >= 8;
+        int turn = 0;
+        for (double degrees : {0.0, 0.5, 7.0, 16.5, 30.0, 45.0, 90.0, 97.0, 135.0, 180.0, 200.25, 250.0, 271.5, 333.0})
+            for (double scale : {0.5, 0.77, 1.0, 1.7, 3.0}) {
+                ++turn;
+                const bool linear = turn % 7 != 3;
+                const Matrix m = Matrix{1, 0, 0, 1, 300.25 + turn % 3 * 0.3, 200.6 - turn % 4 * 0.15} *
+                                 Matrix::fromProps(0, 0, scale, scale * (turn % 5 == 4 ? 1.3 : 1), degrees);
+                const SDL_Rect box = coverOf(t, m);
+                if (box.w <= 0 || box.h <= 0) continue;
+                const std::string what = s.name + ", " + std::to_string(degrees) + " degrees, scaled " +
+                                         std::to_string(scale) + (linear ? "" : ", nearest");
+                // Bands of odd heights, each from its own first row, over
+                // columns cut at odd places.
+                const int cx = turn % 3 == 0 ? 0 : box.w / 3 + 1, cw = turn % 3 == 0 ? box.w : box.w / 2 + turn % 5;
+                const int ccw = std::min(cw, box.w - cx);
+                for (int y = 0, band = 1; y < box.h; y += band, band = band * 3 % 41 + 1) {
+                    const int h = std::min(band, box.h - y);
+                    got.assign(static_cast<std::size_t>(h), turning::Run{});
+                    turning::rowRuns(t, m, box.x, box.y + y, box.w, h, cx, ccw, linear, got.data());
+                    for (int j = 0; j < h; ++j) {
+                        const turning::Run want = boundedByEveryEdge(t, m, box.x, box.y + y + j, box.w, cx, ccw, linear);
+                        const turning::Run& r = got[static_cast<std::size_t>(j)];
+                        ++rows;
+                        ASSERT_TRUE(r.first == want.first && r.end == want.end && r.U == want.U && r.V == want.V)
+                            << what << ", row " << y + j << ": [" << r.first << ", " << r.end << ") from (" << r.U
+                            << ", " << r.V << "), not [" << want.first << ", " << want.end << ") from (" << want.U
+                            << ", " << want.V << ")";
+                    }
+                }
+                // The pixels, on a few of the turns: whole, against the
+                // runs every edge gives sampled by the plain blend, and in
+                // pieces against whole.
+                if (turn % 4 != 1) continue;
+                const Picture p{s.name, std::shared_ptr<SDL_Surface>(t.surface(), [](SDL_Surface*) {}), t.inkBox()};
+                const std::size_t size = static_cast<std::size_t>(box.w) * box.h;
+                whole.assign(size, 0xdeadbeef), pieces.assign(size, 0xdeadbeef);
+                turning::turnRows(t, m, box.x, box.y, box.w, box.h, 0, box.w, linear, whole.data(), box.w * 4);
+                const Matrix inv = m.inverted();
+                const auto dU = static_cast<std::int32_t>(std::lround(inv.a * t.surface()->w / t.localRect().w * 65536.0));
+                const auto dV = static_cast<std::int32_t>(std::lround(inv.b * t.surface()->h / t.localRect().h * 65536.0));
+                long wrong = 0;
+                std::string first;
+                for (int j = 0; j < box.h; ++j) {
+                    const turning::Run r = boundedByEveryEdge(t, m, box.x, box.y + j, box.w, 0, box.w, linear);
+                    for (int i = 0; i < box.w; ++i) {
+                        const Uint32 want = i < r.first || i >= r.end
+                                                ? 0
+                                                : expected(p, linear, static_cast<std::int32_t>(r.U + std::int64_t{i} * dU),
+                                                           static_cast<std::int32_t>(r.V + std::int64_t{i} * dV));
+                        const Uint32 at = whole[static_cast<std::size_t>(j) * box.w + i];
+                        pixels += want != 0;
+                        if (at != want && wrong++ == 0)
+                            first = "(" + std::to_string(i) + ", " + std::to_string(j) + ")";
+                    }
+                }
+                EXPECT_EQ(wrong, 0) << what << ": pixels otherwise than the runs and the blend give, first " << first;
+                for (int y = 0, band = 5; y < box.h; y += band, band = band * 7 % 37 + 1)
+                    for (int x = 0, part = 3; x < box.w; x += part, part = part * 5 % 29 + 1) {
+                        const int h = std::min(band, box.h - y), w = std::min(part, box.w - x);
+                        turning::turnRows(t, m, box.x, box.y + y, box.w, h, x, w, linear,
+                                          pieces.data() + static_cast<std::size_t>(y) * box.w + x, box.w * 4);
+                    }
+                EXPECT_TRUE(pieces == whole) << what << ": turned in pieces otherwise than whole";
+            }
+    }
+    EXPECT_EQ(hulls, static_cast<long>(shapes.size())) << "pictures with hulls of few corners";
+    EXPECT_GT(rows, 100000);
+    EXPECT_GT(pixels, 200000);
 }
 
 }  // namespace

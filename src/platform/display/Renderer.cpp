@@ -536,26 +536,54 @@ void turnInside(const Ink& ink, std::int32_t U, std::int32_t V, const std::int32
     }
 }
 
+// Of n samples from (U, V) on by (dU, dV), the stretch whose four
+// neighbours all lie in the ink's box: the samples lie on a line and the
+// box is convex, so they are one stretch. Its ends solved for from the
+// box's four sides in doubles, a few samples wide of them, then walked in
+// to the samples that are inside.
+inline turning::Stretch insideOf(const Ink& ink, std::int32_t U, std::int32_t V, std::int32_t dU, std::int32_t dV,
+                                 int n) {
+    auto inside = [&](int i) {
+        const std::int64_t u = U + std::int64_t{i} * dU, v = V + std::int64_t{i} * dV;
+        const std::int64_t x = u >> 16, y = v >> 16;
+        return x >= ink.x0 && y >= ink.y0 && x + 1 < ink.x1 && y + 1 < ink.y1;
+    };
+    if (n <= 0) return {n, n};
+    // Mostly the run lies inside whole.
+    if (inside(0) && inside(n - 1)) return {0, n};
+    // x in [x0, x1 - 2] is u in [x0 << 16, (x1 - 1) << 16); the steps
+    // there are good to far better than a step (|u| < 2^50, |dU| >= 1).
+    double a = 0, b = n;
+    auto within = [&](double s, std::int32_t d, double lo, double hi) {
+        if (d == 0) {
+            if (s < lo || s >= hi) b = 0;
+            return;
+        }
+        const double r = 1.0 / d;
+        double p = (lo - s) * r, q = (hi - s) * r;
+        if (d < 0) std::swap(p, q);
+        a = std::max(a, p), b = std::min(b, q);
+    };
+    within(U, dU, ink.x0 * 65536.0, (ink.x1 - 1) * 65536.0);
+    within(V, dV, ink.y0 * 65536.0, (ink.y1 - 1) * 65536.0);
+    int ia = std::max(0, static_cast<int>(std::min<double>(a, n)) - 2);
+    int ib = std::min(n, static_cast<int>(std::max(b, 0.0)) + 3);
+    while (ia < ib && !inside(ia)) ++ia;
+    while (ib > ia && !inside(ib - 1)) --ib;
+    if (ia >= ib) ia = ib = n;
+    return {ia, ib};
+}
+
 // One run of n pixels of a turned row, sampled from (U, V) on by (dU, dV)
 // in 16.16 fixed point. Everything by value, so that the stores to `out`
 // make the compiler reload nothing.
 void turnRun(const Ink ink, bool linear, std::int32_t U, std::int32_t V, const std::int32_t dU,
              const std::int32_t dV, Uint32* __restrict out, const int n) {
-    // The middle of the run whose four neighbours all lie in the ink's box,
-    // found from its ends exactly.
+    // The middle of the run whose four neighbours all lie in the ink's box.
     int ia = n, ib = n;
     if (linear) {
-        auto inside = [&](int i) {
-            const std::int64_t u = U + std::int64_t{i} * dU, v = V + std::int64_t{i} * dV;
-            const std::int64_t x = u >> 16, y = v >> 16;
-            return x >= ink.x0 && y >= ink.y0 && x + 1 < ink.x1 && y + 1 < ink.y1;
-        };
-        ia = 0;
-        while (ia < n && !inside(ia)) ++ia;
-        // The samples lie on a line and the ink's box is convex: the ones
-        // inside are one stretch.
-        while (ib > ia && !inside(ib - 1)) --ib;
-        if (ia >= ib) ia = ib = n;
+        const turning::Stretch in = insideOf(ink, U, V, dU, dV, n);
+        ia = in.first, ib = in.end;
     }
     for (int i = 0; i < n; ++i, U += dU, V += dV) {
         if (i == ia) {
@@ -600,115 +628,309 @@ void turning::sampleRow(const SDL_Surface& picture, const SDL_Rect& ink, bool li
     turnRun(in, linear, U, V, dU, dV, out, n);
 }
 
+turning::Stretch turning::insideStretch(const SDL_Rect& ink, std::int32_t U, std::int32_t V, std::int32_t dU,
+                                        std::int32_t dV, int n) {
+    return insideOf(Ink{nullptr, 0, ink.x, ink.y, ink.x + ink.w, ink.y + ink.h}, U, V, dU, dV, n);
+}
+
 namespace {
-// One picture turned (or skewed) through m into the w x h box at (x0, y0):
-// each pixel samples the picture where its centre falls, between its four
-// nearest pixels or at the nearest, with what lies outside its ink (`inkBox`,
-// in its pixels) transparent.
+// std::llround's, halves away from zero, without the call.
+inline std::int64_t nearest(double x) {
+    if (!(std::abs(x) < 0x1p62)) return std::llround(x);
+    const auto i = static_cast<std::int64_t>(x);  // towards zero
+    const double rest = x - static_cast<double>(i);  // exact
+    return i + (rest >= 0.5) - (rest <= -0.5);
+}
+
+// Each row's run of a box turned through m whose samples may reach the
+// picture's ink (within its box, its circle and the hull of where samples
+// reach it), and the row's first sample.
 //
-// Only columns cx .. cx + cw of the box are made, into `out`; each sample
-// is where it falls in the whole box, so that the pieces of a box turned
-// piece by piece are the pixels of the box turned whole.
-void turnInto(const SDL_Surface* src, const Texture& info, const Rect& local, const Matrix& m, int x0, int y0, int w,
-              int h, int cx, int cw, bool linear, Uint32* out, int pitch) {
+// The hull's edges are many, and each bounds a row on one side: the ones a
+// row enters the hull by from the left, the others from the right. Of each
+// side's chain of edges only the one the row crosses counts; along the
+// chain the bounds rise to it and fall past it (the hull is convex), and
+// from row to row it moves a step or so. So each row looks at the last
+// row's edge and its neighbours only, and at every edge where a neighbour
+// comes within rounding of it, or the hull is not a plain convex one: the
+// bounds are those of every edge, to the bit.
+class RowRuns {
+public:
+    RowRuns(const SDL_Surface* src, const Texture& info, const Rect& local, const Matrix& m, int x0, int y0, int w,
+            int cx, int cw, bool linear);
+    turning::Run operator()(int j);  // of row y0 + j
+    const Ink& ink() const { return ink_; }
+    bool linear() const { return half_ == 0; }
+    int cx() const { return cx_; }
+    int cw() const { return cw_; }
+    std::int32_t dU() const { return dU_; }
+    std::int32_t dV() const { return dV_; }
+
+private:
+    // Edges [start, start + size) round the hull, and the one the last row
+    // crossed (none yet: size).
+    struct Chain {
+        std::size_t start = 0, size = 0, at = 0;
+    };
+    Point from(std::size_t e) const { return (*hull_)[e]; }
+    Point to(std::size_t e) const { return (*hull_)[e + 1 < hull_->size() ? e + 1 : 0]; }
+    double across(std::size_t e) const {
+        const Point p = from(e), q = to(e);
+        return (q.x - p.x) * dv_ - (q.y - p.y) * du_;
+    }
+    double cut(std::size_t e, double u0, double v0) const {
+        const Point p = from(e), q = to(e);
+        const double c0 = (q.x - p.x) * (v0 - p.y) - (q.y - p.y) * (u0 - p.x);
+        return -c0 / across(e);
+    }
+    void edge(std::size_t e, double u0, double v0, double& first, double& last) const;
+    bool along(Chain& c, double sign, double u0, double v0, double reach, double& bound) const;
+    void chain(Chain& c, int side) const;
+
+    const Matrix inv_;
+    const Rect local_;
+    const int x0_, y0_, w_, cx_, cw_;
+    const double kx_, ky_, du_, dv_, half_;
+    const Texture::Circle circle_;
+    const std::vector<Point>* hull_;
+    Ink ink_;
+    std::int32_t dU_, dV_;
+    bool plain_ = false;       // the chains are good to walk
+    double spread_ = 0;        // of the edges' bounds by the row's distance from them
+    std::size_t odd_[4]{}, odds_ = 0;  // edges all but along a row: looked at always
+    Chain enter_, leave_;
+};
+
+RowRuns::RowRuns(const SDL_Surface* src, const Texture& info, const Rect& local, const Matrix& m, int x0, int y0,
+                 int w, int cx, int cw, bool linear)
+    : inv_(m.inverted()),
+      local_(local),
+      x0_(x0),
+      y0_(y0),
+      w_(w),
+      cx_(cx),
+      cw_(cw),
+      kx_(src->w / local.w),
+      ky_(src->h / local.h),
+      du_(inv_.a * kx_),
+      dv_(inv_.b * ky_),
+      half_(linear ? 0 : 0.5),
+      circle_(info.inkCircle()),
+      hull_(&info.inkHull()) {
     const SDL_Rect& inkBox = info.inkBox();
-    const Texture::Circle circle = info.inkCircle();
-    const std::vector<Point>& hull = info.inkHull();
     const int tw = src->w, th = src->h;
-    const Matrix inv = m.inverted();
-    const double kx = tw / local.w, ky = th / local.h;
-    const Ink ink{static_cast<const Uint8*>(src->pixels),
-                  src->pitch,
-                  std::max(0, inkBox.x),
-                  std::max(0, inkBox.y),
-                  std::min(tw, inkBox.x + inkBox.w),
-                  std::min(th, inkBox.y + inkBox.h),
-                  static_cast<std::int32_t>(std::lround(inv.c * kx * 65536.0)),
-                  static_cast<std::int32_t>(std::lround(inv.d * ky * 65536.0))};
-    const double du = inv.a * kx, dv = inv.b * ky;
+    ink_ = Ink{static_cast<const Uint8*>(src->pixels),
+               src->pitch,
+               std::max(0, inkBox.x),
+               std::max(0, inkBox.y),
+               std::min(tw, inkBox.x + inkBox.w),
+               std::min(th, inkBox.y + inkBox.h),
+               static_cast<std::int32_t>(std::lround(inv_.c * kx_ * 65536.0)),
+               static_cast<std::int32_t>(std::lround(inv_.d * ky_ * 65536.0))};
     // Sample positions in 16.16 fixed point; the nearest one is the smooth
     // one half a texel on.
-    constexpr double kOne = 65536.0;
-    const auto dU = static_cast<std::int32_t>(std::lround(du * kOne)), dV = static_cast<std::int32_t>(std::lround(dv * kOne));
-    const double half = linear ? 0 : 0.5;
+    dU_ = static_cast<std::int32_t>(std::lround(du_ * 65536.0)), dV_ = static_cast<std::int32_t>(std::lround(dv_ * 65536.0));
+    // The hull walked once: it must turn left at every corner, and its
+    // edges split into one chain the rows enter by and one they leave by,
+    // with at most a few edges all but along the rows between them.
+    const std::size_t n = hull_->size();
+    if (n < 3) return;
+    std::size_t entering = 0, leaving = 0;
+    for (std::size_t e = 0; e < n; ++e) {
+        const Point p = from(e), q = to(e), r = to(e + 1 < n ? e + 1 : 0);
+        if ((q.x - p.x) * (r.y - q.y) - (q.y - p.y) * (r.x - q.x) <= 0) return;
+        const double c1 = across(e), size = std::abs((q.x - p.x) * dv_) + std::abs((q.y - p.y) * du_);
+        if (!(std::abs(c1) > 1e-6 * size)) {
+            if (odds_ == std::size(odd_)) return;
+            odd_[odds_++] = e;
+            continue;
+        }
+        (c1 > 0 ? entering : leaving) += 1;
+        spread_ = std::max(spread_, (std::abs(q.x - p.x) + std::abs(q.y - p.y)) / std::abs(c1));
+    }
+    chain(enter_, 1), chain(leave_, -1);
+    plain_ = enter_.size == entering && leave_.size == leaving;
+}
+
+// The chain of edges facing `side` (1: those a row enters by, -1: leaves
+// by), round from one that follows none of them; empty when there is none.
+void RowRuns::chain(Chain& c, int side) const {
+    const std::size_t n = hull_->size();
+    auto of = [&](std::size_t e) {
+        const Point p = from(e), q = to(e);
+        const double c1 = across(e), size = std::abs((q.x - p.x) * dv_) + std::abs((q.y - p.y) * du_);
+        return std::abs(c1) > 1e-6 * size && (c1 > 0) == (side > 0);
+    };
+    for (std::size_t e = 0; e < n; ++e)
+        if (of(e) && !of((e + n - 1) % n)) {
+            c.start = e, c.size = 0, c.at = 0;
+            while (c.size < n && of((e + c.size) % n)) ++c.size;
+            c.at = c.size;
+            return;
+        }
+    c = Chain{};
+}
+
+// One edge's bound on the row from (u0, v0): the left of the edge.
+void RowRuns::edge(std::size_t e, double u0, double v0, double& first, double& last) const {
+    const Point p = from(e), q = to(e);
+    const double c0 = (q.x - p.x) * (v0 - p.y) - (q.y - p.y) * (u0 - p.x);
+    const double c1 = (q.x - p.x) * dv_ - (q.y - p.y) * du_;
+    if (c1 > 0)
+        first = std::max(first, -c0 / c1);
+    else if (c1 < 0)
+        last = std::min(last, -c0 / c1);
+    else if (c0 < 0)
+        first = w_, last = 0;
+}
+
+// A chain's bound on the row (sign 1: the largest of its edges', -1: the
+// smallest), from the edge the last row crossed; false when a neighbour's
+// comes within rounding of it.
+bool RowRuns::along(Chain& c, double sign, double u0, double v0, double reach, double& bound) const {
+    if (c.size == 0) {
+        bound = -sign * INFINITY;
+        return true;
+    }
+    auto at = [&](std::size_t k) { return sign * cut((c.start + k) % hull_->size(), u0, v0); };
+    if (c.at >= c.size) {
+        // The first row: every edge.
+        double best = at(0);
+        c.at = 0;
+        for (std::size_t k = 1; k < c.size; ++k)
+            if (const double t = at(k); t > best) best = t, c.at = k;
+        bound = sign * best;
+        return true;
+    }
+    std::size_t k = c.at;
+    double t = at(k), up = k + 1 < c.size ? at(k + 1) : -INFINITY, down;
+    if (up > t) {
+        do {
+            down = t, t = up, ++k;
+            up = k + 1 < c.size ? at(k + 1) : -INFINITY;
+        } while (up > t);
+    } else {
+        down = k > 0 ? at(k - 1) : -INFINITY;
+        while (down > t) {
+            up = t, t = down, --k;
+            down = k > 0 ? at(k - 1) : -INFINITY;
+        }
+    }
+    c.at = k;
+    bound = sign * t;
+    // Far above what rounding moves a bound by: the edges' products are
+    // good to 2^-52 of the row's distance from them.
+    const double margin = 1e-7 * (1 + std::abs(t)) + 1e-10 * spread_ * reach;
+    return up < t - margin && down < t - margin;
+}
+
+turning::Run RowRuns::operator()(int j) {
+    // From the row's start each time: no drift from row to row.
+    Point p = inv_.apply(Point{x0_ + 0.5, y0_ + j + 0.5});
+    const double u0 = (p.x - local_.x) * kx_ - 0.5 + half_, v0 = (p.y - local_.y) * ky_ - 0.5 + half_;
     // A sample reaches ink when its top left neighbour is within a texel of
     // it: u in [x0 - 1, x1), v in [y0 - 1, y1).
-    const double ulo = ink.x0 - 1, uhi = ink.x1, vlo = ink.y0 - 1, vhi = ink.y1;
-    // Each row's run whose samples may reach ink, and its start.
-    struct Run {
-        int is, ie;
-        std::int64_t U, V;  // at the row's first pixel
+    const double ulo = ink_.x0 - 1, uhi = ink_.x1, vlo = ink_.y0 - 1, vhi = ink_.y1;
+    // A pixel wider on each side for rounding; the pixels in it check
+    // for themselves.
+    double first = 0, last = w_;
+    auto within = [&](double s0, double ds, double lo, double hi) {
+        if (ds == 0) {
+            if (s0 < lo || s0 >= hi) first = w_, last = 0;
+            return;
+        }
+        double a = (lo - s0) / ds, b = (hi - s0) / ds;
+        if (a > b) std::swap(a, b);
+        first = std::max(first, a), last = std::min(last, b);
     };
-    std::vector<Run> runs(static_cast<std::size_t>(h));
-    for (int j = 0; j < h; ++j) {
-        Uint32* row = reinterpret_cast<Uint32*>(reinterpret_cast<Uint8*>(out) + j * pitch);
-        // From the row's start each time: no drift from row to row.
-        Point p = inv.apply(Point{x0 + 0.5, y0 + j + 0.5});
-        const double u0 = (p.x - local.x) * kx - 0.5 + half, v0 = (p.y - local.y) * ky - 0.5 + half;
-        // A pixel wider on each side for rounding; the pixels in it check
-        // for themselves.
-        double first = 0, last = w;
-        auto within = [&](double s0, double ds, double lo, double hi) {
-            if (ds == 0) {
-                if (s0 < lo || s0 >= hi) first = w, last = 0;
-                return;
-            }
-            double a = (lo - s0) / ds, b = (hi - s0) / ds;
-            if (a > b) std::swap(a, b);
-            first = std::max(first, a), last = std::min(last, b);
-        };
-        within(u0, du, ulo, uhi);
-        within(v0, dv, vlo, vhi);
-        if (circle.r >= 0) {
-            // And within the ink's circle: a neighbour's middle lies within
-            // a texel and a half of the sample (taken at its pixel's middle).
-            const double ex = u0 + 0.5 - circle.x, ey = v0 + 0.5 - circle.y, r = circle.r + 1.5;
-            const double qa = du * du + dv * dv, qb = 2 * (du * ex + dv * ey), qc = ex * ex + ey * ey - r * r;
-            const double disc = qb * qb - 4 * qa * qc;
-            if (qa <= 0) {
-                if (qc > 0) first = w, last = 0;
-            } else if (disc <= 0) {
-                first = w, last = 0;
-            } else {
-                const double root = std::sqrt(disc);
-                first = std::max(first, (-qb - root) / (2 * qa)), last = std::min(last, (-qb + root) / (2 * qa));
-            }
+    within(u0, du_, ulo, uhi);
+    within(v0, dv_, vlo, vhi);
+    if (circle_.r >= 0) {
+        // And within the ink's circle: a neighbour's middle lies within
+        // a texel and a half of the sample (taken at its pixel's middle).
+        const double ex = u0 + 0.5 - circle_.x, ey = v0 + 0.5 - circle_.y, r = circle_.r + 1.5;
+        const double qa = du_ * du_ + dv_ * dv_, qb = 2 * (du_ * ex + dv_ * ey), qc = ex * ex + ey * ey - r * r;
+        const double disc = qb * qb - 4 * qa * qc;
+        if (qa <= 0) {
+            if (qc > 0) first = w_, last = 0;
+        } else if (disc <= 0) {
+            first = w_, last = 0;
+        } else {
+            const double root = std::sqrt(disc);
+            first = std::max(first, (-qb - root) / (2 * qa)), last = std::min(last, (-qb + root) / (2 * qa));
         }
-        // And within the hull of where samples reach ink: the left of each
-        // of its edges, a bound on i each.
-        for (std::size_t e = 0; e < hull.size() && first < last; ++e) {
-            const Point p = hull[e], q = hull[e + 1 < hull.size() ? e + 1 : 0];
-            const double c0 = (q.x - p.x) * (v0 - p.y) - (q.y - p.y) * (u0 - p.x);
-            const double c1 = (q.x - p.x) * dv - (q.y - p.y) * du;
-            if (c1 > 0)
-                first = std::max(first, -c0 / c1);
-            else if (c1 < 0)
-                last = std::min(last, -c0 / c1);
-            else if (c0 < 0)
-                first = w, last = 0;
-        }
-        if (ink.x1 <= ink.x0 || ink.y1 <= ink.y0) first = w, last = 0;
-        const int is = first >= last ? cx + cw : std::clamp(static_cast<int>(std::floor(first)) - 1, cx, cx + cw);
-        const int ie = first >= last ? cx + cw : std::clamp(static_cast<int>(std::ceil(last)) + 1, is, cx + cw);
-        std::fill(row, row + (is - cx), 0u);
-        std::fill(row + (ie - cx), row + cw, 0u);
-        runs[static_cast<std::size_t>(j)] = Run{is, ie, std::llround(u0 * kOne), std::llround(v0 * kOne)};
     }
+    // And within the hull of where samples reach ink: the left of each
+    // of its edges.
+    if (first < last) {
+        double enter = 0, leave = 0;
+        const double reach = std::abs(u0) + std::abs(v0) + ink_.x1 + ink_.y1 + 2;
+        // Both chains walked, so that each keeps up with the rows.
+        if (plain_ && (along(enter_, 1, u0, v0, reach, enter) & along(leave_, -1, u0, v0, reach, leave))) {
+            first = std::max(first, enter), last = std::min(last, leave);
+            for (std::size_t k = 0; k < odds_; ++k) edge(odd_[k], u0, v0, first, last);
+        } else {
+            for (std::size_t e = 0; e < hull_->size() && first < last; ++e) edge(e, u0, v0, first, last);
+        }
+    }
+    if (ink_.x1 <= ink_.x0 || ink_.y1 <= ink_.y0) first = w_, last = 0;
+    const int is = first >= last ? cx_ + cw_ : std::clamp(static_cast<int>(std::floor(first)) - 1, cx_, cx_ + cw_);
+    const int ie = first >= last ? cx_ + cw_ : std::clamp(static_cast<int>(std::ceil(last)) + 1, is, cx_ + cw_);
+    return turning::Run{is, ie, nearest(u0 * 65536.0), nearest(v0 * 65536.0)};
+}
+
+// One picture turned (or skewed) through m into the box of `rows`, its rows
+// j0 .. j0 + h: each pixel samples the picture where its centre falls,
+// between its four nearest pixels or at the nearest, with what lies outside
+// its ink (`inkBox`, in its pixels) transparent.
+//
+// Only the columns cx .. cx + cw of the box that `rows` makes are made,
+// into `out`; each sample is where it falls in the whole box, so that the
+// pieces of a box turned piece by piece are the pixels of the box turned
+// whole.
+void turnInto(RowRuns& rows, int j0, int h, Uint32* out, int pitch) {
+    const Ink& ink = rows.ink();
+    const bool linear = rows.linear();
+    const int cx = rows.cx(), cw = rows.cw();
+    const std::int32_t dU = rows.dU(), dV = rows.dV();
     // In tiles, so that the picture's pixels a tile samples stay in the
     // cache: along a turned row they lie on a slant across many rows.
     constexpr int kTile = 128;
-    for (int jb = 0; jb < h; jb += kTile)
+    turning::Run runs[kTile];
+    for (int jb = 0; jb < h; jb += kTile) {
+        const int je = std::min(h, jb + kTile);
+        for (int j = jb; j < je; ++j) {
+            const turning::Run r = runs[j - jb] = rows(j0 + j);
+            Uint32* row = reinterpret_cast<Uint32*>(reinterpret_cast<Uint8*>(out) + j * pitch);
+            std::fill(row, row + (r.first - cx), 0u);
+            std::fill(row + (r.end - cx), row + cw, 0u);
+        }
         for (int ib = cx; ib < cx + cw; ib += kTile)
-            for (int j = jb; j < std::min(h, jb + kTile); ++j) {
-                const Run& r = runs[static_cast<std::size_t>(j)];
-                const int is = std::max(r.is, ib), ie = std::min(r.ie, ib + kTile);
+            for (int j = jb; j < je; ++j) {
+                const turning::Run& r = runs[j - jb];
+                const int is = std::max(r.first, ib), ie = std::min(r.end, ib + kTile);
                 if (is >= ie) continue;
                 Uint32* row = reinterpret_cast<Uint32*>(reinterpret_cast<Uint8*>(out) + j * pitch) - cx;
                 turnRun(ink, linear, static_cast<std::int32_t>(r.U + std::int64_t{is} * dU),
                         static_cast<std::int32_t>(r.V + std::int64_t{is} * dV), dU, dV, row + is, ie - is);
             }
+    }
+}
+}  // namespace
+
+void turning::rowRuns(const Texture& picture, const Matrix& m, int x0, int y0, int w, int h, int cx, int cw,
+                      bool linear, Run* out) {
+    RowRuns rows(picture.surface(), picture, picture.localRect(), m, x0, y0, w, cx, cw, linear);
+    for (int j = 0; j < h; ++j) out[j] = rows(j);
 }
 
+void turning::turnRows(const Texture& picture, const Matrix& m, int x0, int y0, int w, int h, int cx, int cw,
+                       bool linear, Uint32* out, int pitch) {
+    RowRuns rows(picture.surface(), picture, picture.localRect(), m, x0, y0, w, cx, cw, linear);
+    turnInto(rows, 0, h, out, pitch);
+}
+
+namespace {
 // A picture's pixel over the target's as SDL blends them, so that either
 // way of drawing gives the same pixels: each channel s * a / 256 plus
 // d * (255 - a) / 256, each part rounded down, the alpha's own as if the
@@ -824,10 +1046,10 @@ bool Renderer::drawTurned(const Texture& info, const Matrix& m, Uint8 alpha, boo
         SDL_RenderFlush(r_);  // what was drawn before lands first
         constexpr int kBand = 32;
         band_.resize(static_cast<std::size_t>(part.w) * std::min(kBand, part.h));
+        RowRuns runs(src, info, local, m, box.x, box.y, box.w, part.x - box.x, part.w, linear);
         for (int y = part.y; y < part.y + part.h; y += kBand) {
             const int rows = std::min(kBand, part.y + part.h - y);
-            turnInto(src, info, local, m, box.x, y, box.w, rows, part.x - box.x, part.w, linear, band_.data(),
-                     part.w * 4);
+            turnInto(runs, y - box.y, rows, band_.data(), part.w * 4);
             for (int j = 0; j < rows; ++j)
                 blendRow(band_.data() + static_cast<std::size_t>(j) * part.w,
                          reinterpret_cast<Uint32*>(static_cast<Uint8*>(dst->pixels) + (y + j) * dst->pitch) + part.x,
@@ -865,8 +1087,8 @@ bool Renderer::drawTurned(const Texture& info, const Matrix& m, Uint8 alpha, boo
         const SDL_Rect into{0, 0, box.w, box.h};
         SDL_Texture* k = copy->tex.get(*this);
         if (!k || SDL_LockTexture(k, &into, &pixels, &pitch) != 0) return false;
-        turnInto(src, info, local, m, box.x, box.y, box.w, box.h, 0, box.w, linear, static_cast<Uint32*>(pixels),
-                 pitch);
+        RowRuns runs(src, info, local, m, box.x, box.y, box.w, 0, box.w, linear);
+        turnInto(runs, 0, box.h, static_cast<Uint32*>(pixels), pitch);
         SDL_UnlockTexture(k);
         copy->m = m, copy->w = box.w, copy->h = box.h;
     }
