@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/display/Stretch.h"
 #include "platform/display/Texture.h"
 #include "platform/display/Turning.h"
 
@@ -1128,8 +1129,8 @@ bool Renderer::scaleStraight(SDL_Texture* t, SDL_Texture* k, int w, int h, bool 
     const SDL_Rect room{0, 0, w, h};
     if (SDL_Surface* from = SDL_CreateRGBSurfaceWithFormatFrom(pixels, tw, th, 32, pitch, format)) {
         if (SDL_LockTextureToSurface(k, &room, &into) == 0) {
-            // The software renderer's own scaling, with no blending.
-            ok = (linear ? SDL_SoftStretchLinear(from, nullptr, into, nullptr) : SDL_SoftStretch(from, nullptr, into, nullptr)) == 0;
+            // The software renderer's own scaling (ours is the same, faster), with no blending.
+            ok = linear ? stretch(from, into) : SDL_SoftStretch(from, nullptr, into, nullptr) == 0;
             SDL_UnlockTexture(k);
         }
         SDL_FreeSurface(from);

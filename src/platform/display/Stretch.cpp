@@ -1,0 +1,258 @@
+#include "platform/display/Stretch.h"
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "platform/display/Turning.h"
+
+// The vector loops: x86-64's, not the web's emulation of them.
+#if defined(__SSE2__) && defined(__x86_64__) && !defined(__EMSCRIPTEN__)
+#define PIMKO_STRETCH_SSE2 1
+#include <immintrin.h>
+#else
+#define PIMKO_STRETCH_SSE2 0
+#endif
+
+namespace platform {
+
+namespace {
+
+// Weights in 128ths, as SDL's: two rows weighed stay below 32768, signed
+// 16 bits for the multiply-adds.
+constexpr int kOne = 128;
+
+// Where the pixels of one side of the destination read, as SDL reckons it:
+// a start and a step in 16.16 fixed point, and how many pixels at each end
+// fall outside the source's outer pixel centres and take the edge pixel.
+struct Side {
+    std::int64_t start, step;
+    int before = 0, after = 0;
+    int n;
+    Side(int src, int dst) : n(dst) {
+        step = (static_cast<std::uint32_t>(src) << 16) / static_cast<std::uint32_t>(dst);
+        // The first centre, (step + 1) / 2 (rounded as pixman does), less
+        // half a pixel.
+        start = ((step * 0x8000 + 0x8000) >> 16) - 0x8000;
+        for (int i = 0; i < dst; ++i) {
+            const std::int64_t at = start + i * step;
+            if (at < 0)
+                ++before;
+            else if ((at >> 16) > src - 2)
+                ++after;
+        }
+    }
+    // Pixel i's first source pixel, and the second's weight in 128ths; the
+    // ends take the edge pixel whole (the second, past it, weighs nothing).
+    void at(int i, int last, int& index, int& frac) const {
+        if (i < before) {
+            index = 0, frac = 0;
+        } else if (i >= n - after) {
+            index = last, frac = 0;
+        } else {
+            const std::int64_t a = start + i * step;
+            index = static_cast<int>(a >> 16), frac = static_cast<int>(a >> 9) & (kOne - 1);
+        }
+    }
+};
+
+// Kept from call to call: each destination column's source pixel (in lanes
+// of `rows`, four a pixel) and its weights as a multiply-add pair, and the
+// two source rows weighed, in 16 bits a byte, with a pixel to spare past
+// the right edge (never weighed, but read beside the edge pixel).
+struct Scratch {
+    std::vector<std::int32_t> at;
+    std::vector<std::uint32_t> weight;
+    std::vector<std::uint16_t> rows;
+};
+
+void weighRowsPortable(const Uint8* __restrict r0, const Uint8* __restrict r1, int fh, std::uint16_t* __restrict v,
+                       int bytes, int i) {
+    const int f0 = kOne - fh;
+    for (; i < bytes; ++i) v[i] = static_cast<std::uint16_t>(r0[i] * f0 + r1[i] * fh);
+}
+
+// Each column between its two weighed source pixels: bytes 0 and 2 of
+// each side at once in the halves of 64 bits, then 1 and 3 (no sum passes
+// 22 bits). Whichever the byte order, a byte's lane lands where it came
+// from.
+void weighColumnsPortable(const std::uint16_t* __restrict v, const std::int32_t* __restrict at,
+                          const std::uint32_t* __restrict weight, Uint32* __restrict out, int n, int i) {
+    constexpr std::uint64_t kLanes = 0x0000ffff0000ffffull, kBytes = 0x000000ff000000ffull;
+    for (; i < n; ++i) {
+        std::uint64_t a, b;
+        std::memcpy(&a, v + at[i], 8);
+        std::memcpy(&b, v + at[i] + 4, 8);
+        const std::uint64_t f0 = weight[i] & 0xffff, f1 = weight[i] >> 16;
+        const std::uint64_t even = (((a & kLanes) * f0 + (b & kLanes) * f1) >> 14) & kBytes;
+        const std::uint64_t odd = ((((a >> 16) & kLanes) * f0 + ((b >> 16) & kLanes) * f1) >> 14) & kBytes;
+        const auto pixel = static_cast<Uint32>(even | even >> 16 | odd << 8 | odd >> 8);
+        std::memcpy(out + i, &pixel, 4);
+    }
+}
+
+#if PIMKO_STRETCH_SSE2
+int weighRowsSse2(const Uint8* __restrict r0, const Uint8* __restrict r1, int fh, std::uint16_t* __restrict v, int bytes) {
+    const __m128i zero = _mm_setzero_si128(), k0 = _mm_set1_epi16(static_cast<short>(kOne - fh)),
+                  k1 = _mm_set1_epi16(static_cast<short>(fh));
+    int i = 0;
+    for (; i + 16 <= bytes; i += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r0 + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r1 + i));
+        const __m128i lo = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(a, zero), k0),
+                                         _mm_mullo_epi16(_mm_unpacklo_epi8(b, zero), k1));
+        const __m128i hi = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(a, zero), k0),
+                                         _mm_mullo_epi16(_mm_unpackhi_epi8(b, zero), k1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(v + i), lo);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(v + i + 8), hi);
+    }
+    return i;
+}
+
+// Four columns a step: each column's two pixels, byte beside byte, weighed
+// in one multiply-add.
+int weighColumnsSse2(const std::uint16_t* __restrict v, const std::int32_t* __restrict at,
+                     const std::uint32_t* __restrict weight, Uint32* __restrict out, int n, int i) {
+    auto column = [&](int k, __m128i w) {
+        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + at[k]));
+        return _mm_srli_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(p, _mm_srli_si128(p, 8)), w), 14);
+    };
+    for (; i + 4 <= n; i += 4) {
+        const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(weight + i));
+        const __m128i c0 = column(i, _mm_shuffle_epi32(w, 0x00)), c1 = column(i + 1, _mm_shuffle_epi32(w, 0x55));
+        const __m128i c2 = column(i + 2, _mm_shuffle_epi32(w, 0xaa)), c3 = column(i + 3, _mm_shuffle_epi32(w, 0xff));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                         _mm_packus_epi16(_mm_packs_epi32(c0, c1), _mm_packs_epi32(c2, c3)));
+    }
+    return i;
+}
+
+#define PIMKO_AVX2 [[gnu::target("avx2"), gnu::always_inline]] inline
+
+[[gnu::target("avx2")]] int weighRowsAvx2(const Uint8* __restrict r0, const Uint8* __restrict r1, int fh,
+                                          std::uint16_t* __restrict v, int bytes) {
+    const __m256i k0 = _mm256_set1_epi16(static_cast<short>(kOne - fh)), k1 = _mm256_set1_epi16(static_cast<short>(fh));
+    int i = 0;
+    for (; i + 32 <= bytes; i += 32) {
+        for (int h = 0; h < 32; h += 16) {
+            const __m256i a = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(r0 + i + h)));
+            const __m256i b = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(r1 + i + h)));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(v + i + h),
+                                _mm256_add_epi16(_mm256_mullo_epi16(a, k0), _mm256_mullo_epi16(b, k1)));
+        }
+    }
+    return i;
+}
+
+// Columns k and k + 4 of the step, one a half: their pixels byte beside
+// byte, weighed by their own pair of weights.
+template <int K>
+PIMKO_AVX2 __m256i columnsAvx2(const std::uint16_t* v, const std::int32_t* at, __m256i w, __m256i byteBeside) {
+    const __m256i p = _mm256_inserti128_si256(
+        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(v + at[K]))),
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + at[K + 4])), 1);
+    return _mm256_srli_epi32(_mm256_madd_epi16(_mm256_shuffle_epi8(p, byteBeside), _mm256_shuffle_epi32(w, K * 0x55)), 14);
+}
+
+// Eight columns a step: 0 to 3 in the low halves, 4 to 7 in the high, so
+// that packing leaves them in order.
+[[gnu::target("avx2")]] int weighColumnsAvx2(const std::uint16_t* __restrict v, const std::int32_t* __restrict at,
+                                             const std::uint32_t* __restrict weight, Uint32* __restrict out, int n) {
+    const __m256i byteBeside =
+        _mm256_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15, 0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15);
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weight + i));
+        const std::int32_t* a = at + i;
+        const __m256i c0 = columnsAvx2<0>(v, a, w, byteBeside), c1 = columnsAvx2<1>(v, a, w, byteBeside);
+        const __m256i c2 = columnsAvx2<2>(v, a, w, byteBeside), c3 = columnsAvx2<3>(v, a, w, byteBeside);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
+                            _mm256_packus_epi16(_mm256_packs_epi32(c0, c1), _mm256_packs_epi32(c2, c3)));
+    }
+    return i;
+}
+#endif
+
+void weighRows(turning::Kernel k, const Uint8* r0, const Uint8* r1, int fh, std::uint16_t* v, int bytes) {
+    int i = 0;
+#if PIMKO_STRETCH_SSE2
+    if (k == turning::Kernel::Avx2) i = weighRowsAvx2(r0, r1, fh, v, bytes);
+    if (k == turning::Kernel::Sse2) i = weighRowsSse2(r0, r1, fh, v, bytes);
+#else
+    (void)k;
+#endif
+    weighRowsPortable(r0, r1, fh, v, bytes, i);
+}
+
+void weighColumns(turning::Kernel k, const std::uint16_t* v, const std::int32_t* at, const std::uint32_t* weight,
+                  Uint32* out, int n) {
+    int i = 0;
+#if PIMKO_STRETCH_SSE2
+    if (k == turning::Kernel::Avx2) i = weighColumnsAvx2(v, at, weight, out, n);
+    if (k != turning::Kernel::Portable) i = weighColumnsSse2(v, at, weight, out, n, i);
+#else
+    (void)k;
+#endif
+    weighColumnsPortable(v, at, weight, out, n, i);
+}
+
+thread_local Scratch scratch;
+
+}  // namespace
+
+bool stretch(SDL_Surface* from, SDL_Surface* into) {
+    if (!from || !into) return SDL_SetError("stretch: no surface"), false;
+    if (from->format->format != into->format->format) return SDL_SetError("stretch: the surfaces' formats differ"), false;
+    if (from->format->BytesPerPixel != 4 || from->format->format == SDL_PIXELFORMAT_ARGB2101010)
+        return SDL_SetError("stretch: %s is not four bytes of a byte each",
+                            SDL_GetPixelFormatName(from->format->format)),
+               false;
+    const int sw = from->w, sh = from->h, dw = into->w, dh = into->h;
+    if (dw <= 0 || dh <= 0) return true;
+    if (sw <= 0 || sh <= 0) return SDL_SetError("stretch: an empty picture onto %dx%d", dw, dh), false;
+    if (sw > SDL_MAX_UINT16 || sh > SDL_MAX_UINT16 || dw > SDL_MAX_UINT16 || dh > SDL_MAX_UINT16)
+        return SDL_SetError("stretch: %dx%d onto %dx%d is too large to scale", sw, sh, dw, dh), false;
+    const bool lockFrom = SDL_MUSTLOCK(from), lockInto = SDL_MUSTLOCK(into);
+    if (lockFrom && SDL_LockSurface(from) != 0) return false;
+    if (lockInto && SDL_LockSurface(into) != 0) {
+        if (lockFrom) SDL_UnlockSurface(from);
+        return false;
+    }
+
+    const turning::Kernel k = turning::chosen();
+    Scratch& s = scratch;
+    const Side across(sw, dw), down(sh, dh);
+    s.at.resize(static_cast<std::size_t>(dw));
+    s.weight.resize(static_cast<std::size_t>(dw));
+    for (int x = 0; x < dw; ++x) {
+        int index = 0, frac = 0;
+        across.at(x, sw - 1, index, frac);
+        s.at[static_cast<std::size_t>(x)] = 4 * index;
+        s.weight[static_cast<std::size_t>(x)] = static_cast<std::uint32_t>(frac) << 16 | static_cast<std::uint32_t>(kOne - frac);
+    }
+    const int bytes = 4 * sw;
+    s.rows.resize(static_cast<std::size_t>(bytes) + 4);
+    for (int i = bytes; i < bytes + 4; ++i) s.rows[static_cast<std::size_t>(i)] = 0;
+
+    const auto* src = static_cast<const Uint8*>(from->pixels);
+    auto* dst = static_cast<Uint8*>(into->pixels);
+    int weighed = -1, weighedFrac = -1;
+    for (int y = 0; y < dh; ++y) {
+        int row = 0, frac = 0;
+        down.at(y, sh - 1, row, frac);
+        // Rows by the same pair and weights (the edge's) weigh alike.
+        if (row != weighed || frac != weighedFrac) {
+            const Uint8* r0 = src + static_cast<std::ptrdiff_t>(row) * from->pitch;
+            weighRows(k, r0, frac ? r0 + from->pitch : r0, frac, s.rows.data(), bytes);
+            weighed = row, weighedFrac = frac;
+        }
+        weighColumns(k, s.rows.data(), s.at.data(), s.weight.data(),
+                     reinterpret_cast<Uint32*>(dst + static_cast<std::ptrdiff_t>(y) * into->pitch), dw);
+    }
+
+    if (lockInto) SDL_UnlockSurface(into);
+    if (lockFrom) SDL_UnlockSurface(from);
+    return true;
+}
+
+}  // namespace platform
