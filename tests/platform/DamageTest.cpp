@@ -809,6 +809,71 @@ TEST(ScaledCopies, SmallFadedPicturesAreFadedOnce) {
     }
 }
 
+// Drawn straight, a faded picture of any size, 1:1 or scaled, opaque or
+// not, gives the pixels of SDL fading it into a copy (each alpha times the
+// fade over 255) and blending that copy, with no copy kept at 1:1.
+TEST(StraightDrawing, FadedPicturesBlendAsThroughAFadedCopy) {
+    constexpr int W = 300, H = 240;
+    struct Case {
+        const char* what;
+        int w, h;
+        bool opaque;
+        double scale, alpha;
+    } cases[] = {
+        {"large, translucent", 200, 150, false, 1.0, 0.45},
+        {"large, opaque", 180, 120, true, 1.0, 0.3},
+        {"small, nearly clear", 30, 21, false, 1.0, 0.02},
+        {"small, nearly full", 33, 19, false, 1.0, 0.98},
+        {"scaled up, translucent", 90, 70, false, 1.37, 0.6},
+        {"scaled down, opaque", 90, 70, true, 0.77, 0.55},
+    };
+    struct Kept {
+        turning::Kernel was = turning::chosen();
+        ~Kept() { turning::choose(was); }
+    } keep;
+    auto argb = [](int w, int h) { return SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888); };
+    for (turning::Kernel k : {turning::Kernel::Portable, turning::Kernel::Sse2, turning::Kernel::Avx2}) {
+        if (!turning::choose(k)) continue;
+        for (const Case& c : cases) {
+            const std::string what = std::string(c.what) + ", kernel " + std::to_string(static_cast<int>(k));
+            auto pic = stripes(c.w, c.h, c.opaque);
+            Canvas canvas(W, H);
+            SDL_Surface* ref = argb(W, H);
+            // Under it, a target with every alpha and colour.
+            for (int y = 0; y < H; ++y)
+                for (int x = 0; x < W; ++x)
+                    reinterpret_cast<Uint32*>(static_cast<Uint8*>(canvas.surface()->pixels) + y * canvas.surface()->pitch)[x] =
+                        static_cast<Uint32>(x * 7919u + y * 104729u) * 2654435761u;
+            SDL_SetSurfaceBlendMode(canvas.surface(), SDL_BLENDMODE_NONE);
+            SDL_BlitSurface(canvas.surface(), nullptr, ref, nullptr);
+            const int x = 13, y = 9, dw = static_cast<int>(c.w * c.scale), dh = static_cast<int>(c.h * c.scale);
+            Renderer& r = canvas.renderer();
+            r.beginFrame(W, H);
+            const long straight = r.straightDraws();
+            r.drawTexture(*pic, Matrix{c.scale, 0, 0, c.scale, static_cast<double>(x), static_cast<double>(y)}, c.alpha);
+            SDL_RenderFlush(r.sdl());
+            EXPECT_EQ(r.straightDraws() - straight, 1) << what << ": not drawn straight";
+            EXPECT_EQ(r.scaledCopies(), c.scale == 1.0 ? 0u : 1u) << what;
+            // SDL's way: scaled, faded into a copy, blended.
+            SDL_Surface* scaled = argb(dw, dh);
+            SDL_Surface* faded = argb(dw, dh);
+            SDL_SoftStretchLinear(pic->surface(), nullptr, scaled, nullptr);
+            SDL_SetSurfaceBlendMode(scaled, SDL_BLENDMODE_NONE);
+            SDL_SetSurfaceAlphaMod(scaled, static_cast<Uint8>(std::lround(c.alpha * 255)));
+            SDL_BlitSurface(scaled, nullptr, faded, nullptr);
+            SDL_SetSurfaceBlendMode(faded, SDL_BLENDMODE_BLEND);
+            SDL_Rect at{x, y, dw, dh};
+            SDL_BlitSurface(faded, nullptr, ref, &at);
+            long rows = 0;
+            for (int j = 0; j < H; ++j)
+                rows += std::memcmp(static_cast<const Uint8*>(canvas.surface()->pixels) + j * canvas.surface()->pitch,
+                                    static_cast<const Uint8*>(ref->pixels) + j * ref->pitch, W * 4) != 0;
+            EXPECT_EQ(rows, 0) << what << ": rows faded otherwise";
+            for (SDL_Surface* s : {ref, scaled, faded}) SDL_FreeSurface(s);
+        }
+    }
+}
+
 TEST(CoverRects, JoinsWhatPaysClipsToTheStageAndKeepsFew) {
     const SDL_Rect stage{0, 0, 1000, 800};
     struct Case {

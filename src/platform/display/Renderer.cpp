@@ -932,6 +932,18 @@ void turning::turnRows(const Texture& picture, const Matrix& m, int x0, int y0, 
 }
 
 namespace {
+// How a picture's alpha is taken when it is blended: its own, faded
+// (times the fade over 255, rounded down, as SDL fades a picture into a
+// copy), or, for an opaque picture faded, the fade alone.
+enum class Alpha { Own, Faded, Solid };
+
+template <Alpha K>
+inline Uint32 fadedPixel(Uint32 s, Uint32 fade) {
+    if constexpr (K == Alpha::Own) return s;
+    const Uint32 a = K == Alpha::Solid ? fade : (s >> 24) * fade / 255;
+    return (s & 0xffffffu) | a << 24;
+}
+
 // A picture's pixel over the target's as SDL blends them, so that either
 // way of drawing gives the same pixels: each channel s * a / 256 plus
 // d * (255 - a) / 256, each part rounded down, the alpha's own as if the
@@ -956,12 +968,25 @@ inline Uint32 blendOver(Uint32 s, Uint32 d) {
                             _mm256_srli_epi16(_mm256_mullo_epi16(d16, _mm256_xor_si256(k, _mm256_set1_epi16(0xff))), 8));
 }
 
+// Eight pixels' alphas taken as K says, the fade in each 32-bit lane; a
+// product of two bytes over 255 is (t + 1 + t / 256) / 256, rounded down.
+template <Alpha K>
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i fadeEight(__m256i s, __m256i fade) {
+    if constexpr (K == Alpha::Own) return s;
+    const __m256i rgb = _mm256_set1_epi32(0xffffff);
+    if constexpr (K == Alpha::Solid) return _mm256_or_si256(_mm256_and_si256(s, rgb), _mm256_slli_epi32(fade, 24));
+    const __m256i t = _mm256_madd_epi16(_mm256_srli_epi32(s, 24), fade);
+    const __m256i a = _mm256_srli_epi32(_mm256_add_epi32(_mm256_add_epi32(t, _mm256_set1_epi32(1)), _mm256_srli_epi32(t, 8)), 8);
+    return _mm256_or_si256(_mm256_and_si256(s, rgb), _mm256_slli_epi32(a, 24));
+}
+
 // Eight pixels at a time, as blendRow's four; answers how many it took.
-[[gnu::target("avx2")]] int blendEight(const Uint32* __restrict src, Uint32* __restrict dst, const int n) {
-    const __m256i zero = _mm256_setzero_si256(), full = _mm256_set1_epi32(0xff);
+template <Alpha K>
+[[gnu::target("avx2")]] int blendEight(const Uint32* __restrict src, Uint32* __restrict dst, const int n, const Uint32 f) {
+    const __m256i zero = _mm256_setzero_si256(), full = _mm256_set1_epi32(0xff), fade = _mm256_set1_epi32(static_cast<int>(f));
     int i = 0;
     for (; i + 8 <= n; i += 8) {
-        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+        const __m256i s = fadeEight<K>(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i)), fade);
         const __m256i a = _mm256_srli_epi32(s, 24);
         const __m256i clear = _mm256_cmpeq_epi32(a, zero), opaque = _mm256_cmpeq_epi32(a, full);
         if (_mm256_movemask_epi8(clear) == -1) continue;
@@ -978,15 +1003,25 @@ inline Uint32 blendOver(Uint32 s, Uint32 d) {
     }
     return i;
 }
-#endif
 
-#if PIMKO_TURN_SSE2
+// Four pixels' alphas taken as K says, as fadeEight's.
+template <Alpha K>
+inline __m128i fadeFour(__m128i s, __m128i fade) {
+    if constexpr (K == Alpha::Own) return s;
+    const __m128i rgb = _mm_set1_epi32(0xffffff);
+    if constexpr (K == Alpha::Solid) return _mm_or_si128(_mm_and_si128(s, rgb), _mm_slli_epi32(fade, 24));
+    const __m128i t = _mm_madd_epi16(_mm_srli_epi32(s, 24), fade);
+    const __m128i a = _mm_srli_epi32(_mm_add_epi32(_mm_add_epi32(t, _mm_set1_epi32(1)), _mm_srli_epi32(t, 8)), 8);
+    return _mm_or_si128(_mm_and_si128(s, rgb), _mm_slli_epi32(a, 24));
+}
+
 // Four pixels at a time; answers how many it took.
-int blendFour(const Uint32* __restrict src, Uint32* __restrict dst, const int n, int i) {
+template <Alpha K>
+int blendFour(const Uint32* __restrict src, Uint32* __restrict dst, const int n, int i, const Uint32 f) {
     const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi32(0xff), ff = _mm_set1_epi16(0xff);
-    const __m128i alphaLanes = _mm_set_epi16(0xff, 0, 0, 0, 0xff, 0, 0, 0);
+    const __m128i alphaLanes = _mm_set_epi16(0xff, 0, 0, 0, 0xff, 0, 0, 0), fade = _mm_set1_epi32(static_cast<int>(f));
     for (; i + 4 <= n; i += 4) {
-        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        const __m128i s = fadeFour<K>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)), fade);
         const __m128i a = _mm_srli_epi32(s, 24);
         const __m128i clear = _mm_cmpeq_epi32(a, zero), opaque = _mm_cmpeq_epi32(a, full);
         if (_mm_movemask_epi8(clear) == 0xffff) continue;
@@ -1011,16 +1046,26 @@ int blendFour(const Uint32* __restrict src, Uint32* __restrict dst, const int n,
 }
 #endif
 
-// A row of a picture blended over the target's, by the kernel the turning
-// takes (each gives the same pixels).
-void blendRow(const Uint32* __restrict src, Uint32* __restrict dst, const int n) {
+// A row of a picture blended over the target's, its alpha taken as K
+// says, by the kernel the turning takes (each gives the same pixels).
+template <Alpha K>
+void blendRowAs(const Uint32* __restrict src, Uint32* __restrict dst, const int n, const Uint32 fade) {
     int i = 0;
 #if PIMKO_TURN_SSE2
     const turning::Kernel k = kernel();
-    if (k == turning::Kernel::Avx2) i = blendEight(src, dst, n);
-    if (k != turning::Kernel::Portable) i = blendFour(src, dst, n, i);
+    if (k == turning::Kernel::Avx2) i = blendEight<K>(src, dst, n, fade);
+    if (k != turning::Kernel::Portable) i = blendFour<K>(src, dst, n, i, fade);
 #endif
-    for (; i < n; ++i) dst[i] = blendOver(src[i], dst[i]);
+    for (; i < n; ++i) dst[i] = blendOver(fadedPixel<K>(src[i], fade), dst[i]);
+}
+
+void blendRow(const Uint32* __restrict src, Uint32* __restrict dst, const int n, const Alpha as = Alpha::Own,
+              const Uint32 fade = 255) {
+    switch (as) {
+        case Alpha::Own: return blendRowAs<Alpha::Own>(src, dst, n, fade);
+        case Alpha::Faded: return blendRowAs<Alpha::Faded>(src, dst, n, fade);
+        case Alpha::Solid: return blendRowAs<Alpha::Solid>(src, dst, n, fade);
+    }
 }
 }  // namespace
 
@@ -1139,15 +1184,22 @@ bool Renderer::scaleStraight(SDL_Texture* t, SDL_Texture* k, int w, int h, bool 
     return ok;
 }
 
-bool Renderer::drawStraight(SDL_Texture* t, const SDL_Rect& from, int x, int y, bool opaque, const Texture* info) {
-    SDL_Rect clip;
+SDL_Surface* Renderer::straightTarget(SDL_Texture* t, bool opaque, SDL_Rect& clip) const {
     SDL_Surface* dst = directTarget(clip);
-    if (!dst) return false;
+    if (!dst) return nullptr;
     // The software renderer's streaming textures are surfaces it lets us read.
     Uint32 format = 0;
     int access = 0;
-    if (SDL_QueryTexture(t, &format, &access, nullptr, nullptr) != 0 || access != SDL_TEXTUREACCESS_STREAMING) return false;
-    if (opaque ? format != dst->format->format : format != SDL_PIXELFORMAT_ARGB8888) return false;
+    if (SDL_QueryTexture(t, &format, &access, nullptr, nullptr) != 0 || access != SDL_TEXTUREACCESS_STREAMING) return nullptr;
+    if (opaque ? format != dst->format->format : format != SDL_PIXELFORMAT_ARGB8888) return nullptr;
+    return dst;
+}
+
+bool Renderer::drawStraight(SDL_Texture* t, const SDL_Rect& from, int x, int y, bool opaque, const Texture* info,
+                            Uint8 fade) {
+    SDL_Rect clip;
+    SDL_Surface* dst = straightTarget(t, opaque, clip);
+    if (!dst) return false;
     const SDL_Rect to{x, y, from.w, from.h};
     SDL_Rect part;
     if (!SDL_IntersectRect(&to, &clip, &part)) return true;
@@ -1159,17 +1211,18 @@ bool Renderer::drawStraight(SDL_Texture* t, const SDL_Rect& from, int x, int y, 
     // A picture's rows blend only where they have ink: what is clear around
     // it is not even read.
     const auto* inkRows = info && !opaque && static_cast<int>(info->inkRows().size()) == info->pixelHeight() ? &info->inkRows() : nullptr;
+    const Alpha as = fade == 255 ? Alpha::Own : opaque ? Alpha::Solid : Alpha::Faded;
     for (int j = 0; j < part.h; ++j) {
         const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(pixels) + j * pitch);
         auto* out = reinterpret_cast<Uint32*>(static_cast<Uint8*>(dst->pixels) + (part.y + j) * dst->pitch) + part.x;
-        if (opaque) {
+        if (opaque && fade == 255) {
             std::memcpy(out, row, static_cast<std::size_t>(part.w) * 4);
         } else if (inkRows) {
             const Texture::InkRow ink = (*inkRows)[static_cast<std::size_t>(src.y + j)];
             const int a = std::max(ink.first - src.x, 0), b = std::min(ink.end - src.x, part.w);
-            if (b > a) blendRow(row + a, out + a, b - a);
+            if (b > a) blendRow(row + a, out + a, b - a, as, fade);
         } else {
-            blendRow(row, out, part.w);
+            blendRow(row, out, part.w, as, fade);
         }
     }
     SDL_UnlockTexture(t);
@@ -1247,11 +1300,17 @@ void Renderer::drawTexture(SDL_Texture* t, const Rect& local, const Matrix& m, d
         int tw = 0, th = 0;
         SDL_QueryTexture(t, nullptr, nullptr, &tw, &th);
         SDL_FRect dst = landing(local, m, tw, th);
-        // A small picture drawn faded (a star at rest) is faded once into a
-        // copy: the software renderer's faded blend is its slowest.
-        const bool fades = software_ && info && a < 255 && tw * th <= kFadedMost;
+        // Where the target's pixels are at hand, a faded picture is blended
+        // straight, faded as it goes. Elsewhere a small one (a star at rest)
+        // is faded once into a copy: the software renderer's faded blend is
+        // its slowest.
+        SDL_Rect clip;
+        const bool direct = software_ && info && directTarget(clip);
+        const bool small = software_ && info && a < 255 && tw * th <= kFadedMost;
         if (dst.w == tw && dst.h == th) {
-            if (fades) {
+            const bool opaque = info && info->opaque();
+            const bool straight = direct && straightTarget(t, opaque, clip);
+            if (small && !straight) {
                 if (SDL_Texture* k = scaledCopy(*info, t, tw, th, smoothing || quality_ != "low", a)) {
                     if (drawStraight(k, SDL_Rect{0, 0, tw, th}, static_cast<int>(dst.x), static_cast<int>(dst.y), false))
                         return;
@@ -1262,26 +1321,29 @@ void Renderer::drawTexture(SDL_Texture* t, const Rect& local, const Matrix& m, d
                     return;
                 }
             }
-            const bool opaque = info && info->opaque();
             if (info && info->sparse() && info->pixelWidth() == tw && info->pixelHeight() == th) {
                 for (const SDL_Rect& p : info->pieces()) {
                     SDL_FRect d{dst.x + p.x, dst.y + p.y, static_cast<float>(p.w), static_cast<float>(p.h)};
                     if (!shows(Rect{d.x, d.y, d.w, d.h})) continue;
-                    if (a == 255 && drawStraight(t, p, static_cast<int>(d.x), static_cast<int>(d.y), opaque, info)) continue;
+                    if (straight && drawStraight(t, p, static_cast<int>(d.x), static_cast<int>(d.y), opaque, info, a)) continue;
                     SDL_RenderCopyF(r_, t, &p, &d);
                 }
                 return;
             }
-            if (a == 255 && drawStraight(t, SDL_Rect{0, 0, tw, th}, static_cast<int>(dst.x), static_cast<int>(dst.y), opaque,
-                                         info && info->pixelWidth() == tw && info->pixelHeight() == th ? info : nullptr))
+            if (straight && drawStraight(t, SDL_Rect{0, 0, tw, th}, static_cast<int>(dst.x), static_cast<int>(dst.y), opaque,
+                                         info && info->pixelWidth() == tw && info->pixelHeight() == th ? info : nullptr, a))
                 return;
         }
         // Where the software renderer would put it: whole pixels, cut towards zero.
         SDL_Rect d{static_cast<int>(dst.x), static_cast<int>(dst.y), static_cast<int>(dst.w), static_cast<int>(dst.h)};
         if (software_ && info && (d.w != tw || d.h != th)) {
             if (d.w <= 0 || d.h <= 0) return;
+            const bool fades = small && !direct;
+            // Drawn straight, the copy is made at full alpha and faded as it
+            // is blended: a glint does not make it anew.
             if (SDL_Texture* k = scaledCopy(*info, t, d.w, d.h, smoothing || quality_ != "low", fades ? a : 255)) {
-                if ((fades || a == 255) && drawStraight(k, SDL_Rect{0, 0, d.w, d.h}, d.x, d.y, info->opaque() && a == 255))
+                if ((direct || fades || a == 255) &&
+                    drawStraight(k, SDL_Rect{0, 0, d.w, d.h}, d.x, d.y, info->opaque() && !fades, nullptr, fades ? 255 : a))
                     return;
                 SDL_SetTextureAlphaMod(k, fades ? 255 : a);
                 SDL_SetTextureBlendMode(k, info->opaque() && a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);

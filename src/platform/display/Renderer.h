@@ -116,12 +116,17 @@ private:
     // The target's pixels when drawing lands on them 1:1 (else null), and
     // the part of them drawing may touch.
     SDL_Surface* directTarget(SDL_Rect& clip) const;
-    // A picture's `from` copied 1:1 at full alpha to (x, y) straight into the
-    // target's pixels, as the renderer would copy (opaque) or blend it; false
-    // when it cannot be read or the target is not at hand.
+    // The target's pixels when t can be drawn straight onto them (else
+    // null), and the part of them drawing may touch.
+    SDL_Surface* straightTarget(SDL_Texture* t, bool opaque, SDL_Rect& clip) const;
+    // A picture's `from` copied 1:1 to (x, y) straight into the target's
+    // pixels, as the renderer would copy (opaque) or blend it, or, faded,
+    // blend the picture faded into a copy; false when it cannot be read or
+    // the target is not at hand.
     // With the picture's survey (t being the picture at its size), only
     // where its rows have ink.
-    bool drawStraight(SDL_Texture* t, const SDL_Rect& from, int x, int y, bool opaque, const Texture* info = nullptr);
+    bool drawStraight(SDL_Texture* t, const SDL_Rect& from, int x, int y, bool opaque, const Texture* info = nullptr,
+                      Uint8 fade = 255);
     // Scales the whole of t into the w x h top left of k, both streaming,
     // or fades it by `alpha` there at its own size.
     bool scaleStraight(SDL_Texture* t, SDL_Texture* k, int w, int h, bool linear, Uint8 alpha);
