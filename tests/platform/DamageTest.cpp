@@ -687,6 +687,45 @@ TEST(ScaledCopies, AreFewAndGoWhenNotDrawn) {
     EXPECT_EQ(r.scaledBytes(), 0u);
 }
 
+// The frames of a breathing picture, more than the budget holds copies of,
+// take over the textures of the copies they push out: after the first
+// round no texture is made, and each frame still draws as on a renderer
+// with no copies before it.
+TEST(ScaledCopies, FramesPushedOutOfTheBudgetHandTheirTexturesOn) {
+    constexpr int W = 300, H = 200;  // the least budget, 4 MiB: four of these copies, about 1 MB each
+    std::vector<std::shared_ptr<Texture>> frames;
+    for (int i = 0; i < 5; ++i) frames.push_back(stripes(1000 + i, 800, i == 2));
+    Canvas kept(W, H);
+    long madeAfterFirstRound = 0;
+    for (int round = 0; round < 3; ++round) {
+        // A long look at the first frame, then a blink through the others.
+        const int sequence[] = {0, 0, 0, 0, 1, 2, 3, 4, 0, 0};
+        for (int f = 0; f < 10; ++f) {
+            const double s = 0.5 + 0.004 * ((round * 10 + f) % 7);
+            const Matrix m{s, 0, 0, s * 1.01, 3, 2};
+            Texture& pic = *frames[static_cast<std::size_t>(sequence[f])];
+            kept.renderer().beginFrame(W, H);
+            kept.clear(SDL_Color{20, 40, 60, 255});
+            kept.renderer().drawTexture(pic, m, 1.0);
+            SDL_RenderFlush(kept.renderer().sdl());
+            Canvas fresh(W, H);
+            fresh.renderer().beginFrame(W, H);
+            fresh.clear(SDL_Color{20, 40, 60, 255});
+            fresh.renderer().drawTexture(pic, m, 1.0);
+            SDL_RenderFlush(fresh.renderer().sdl());
+            long rows = 0;
+            for (int y = 0; y < H; ++y)
+                rows += std::memcmp(static_cast<const Uint8*>(kept.surface()->pixels) + y * kept.surface()->pitch,
+                                    static_cast<const Uint8*>(fresh.surface()->pixels) + y * fresh.surface()->pitch, W * 4) != 0;
+            EXPECT_EQ(rows, 0) << "round " << round << ", frame " << f;
+            EXPECT_LE(kept.renderer().scaledBytes(), std::size_t{4} << 20);
+        }
+        if (round == 0) madeAfterFirstRound = kept.renderer().copyTexturesMade();
+    }
+    EXPECT_GT(madeAfterFirstRound, 0);
+    EXPECT_EQ(kept.renderer().copyTexturesMade(), madeAfterFirstRound) << "textures made anew at every blink";
+}
+
 // A scaled copy, whole or through a clip, is the picture the renderer's own
 // scaling gives; an opaque picture made in a window's format without alpha
 // draws as it does in its own format (faded, within a level of rounding).

@@ -173,18 +173,32 @@ SDL_Texture* Renderer::scaledCopy(const Texture& info, SDL_Texture* t, int w, in
                     best = it;
             return best;
         };
+        // A copy let go whose texture has the room takes the new picture:
+        // no fresh pixels to clear and fault in (each frame of a blink
+        // takes a copy of its own, at every blink).
+        std::unique_ptr<ScaledCopy> spare;
         auto drop = [&](std::vector<std::unique_ptr<ScaledCopy>>::iterator it) {
-            scaledBytes_ -= (*it)->bytes();
+            const ScaledCopy& c = **it;
+            scaledBytes_ -= c.bytes();
+            if (!spare && !c.turned && c.straight == straight && c.format == format && c.roomW >= w && c.roomH >= h &&
+                c.bytes() <= copy->bytes() / 4 * 5 && c.tex.get(*this))
+                spare = std::move(*it);
             scaled_.erase(it);
         };
         if (mine >= kScaledPerPicture)
             if (auto it = oldest(true); it != scaled_.end() && (*it)->used < frame_) drop(it);
         while (!scaled_.empty() && scaledBytes_ + copy->bytes() > scaledBudget_) drop(oldest(false));
-        SDL_Texture* k = SDL_CreateTexture(r_, format, straight ? SDL_TEXTUREACCESS_STREAMING : SDL_TEXTUREACCESS_TARGET,
-                                           copy->roomW, copy->roomH);
-        if (!k) return nullptr;
-        copy->straight = straight;
-        copy->tex.set(*this, k, !straight);
+        if (spare) {
+            spare->serial = copy->serial, spare->source = t, spare->linear = linear;
+            copy = std::move(spare);
+        } else {
+            SDL_Texture* k = SDL_CreateTexture(r_, format, straight ? SDL_TEXTUREACCESS_STREAMING : SDL_TEXTUREACCESS_TARGET,
+                                               copy->roomW, copy->roomH);
+            if (!k) return nullptr;
+            ++copyTexturesMade_;
+            copy->straight = straight;
+            copy->tex.set(*this, k, !straight);
+        }
         scaledBytes_ += copy->bytes();
         reuse = copy.get();
         scaled_.push_back(std::move(copy));

@@ -107,6 +107,8 @@ public:
     std::size_t scaledCopies() const { return scaled_.size(); }
     std::size_t scaledBytes() const { return scaledBytes_; }
     std::size_t turnedCopies() const;
+    // Textures made for copies since the renderer began.
+    long copyTexturesMade() const { return copyTexturesMade_; }
 
 private:
     struct ScaledCopy;
@@ -133,7 +135,7 @@ private:
     SDL_Renderer* r_;
     std::shared_ptr<RendererLife> life_;
     std::string quality_ = "low";
-    long drawCalls_ = 0, straightDraws_ = 0;
+    long drawCalls_ = 0, straightDraws_ = 0, copyTexturesMade_ = 0;
     bool dropsPixels_ = false;
     std::optional<Rect> cull_;
     // The software renderer scales a picture into a fresh buffer at every
