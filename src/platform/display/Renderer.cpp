@@ -551,21 +551,19 @@ void turnInside(const Ink& ink, std::int32_t U, std::int32_t V, const std::int32
     }
 }
 
-// Of n samples from (U, V) on by (dU, dV), the stretch whose four
-// neighbours all lie in the ink's box: the samples lie on a line and the
-// box is convex, so they are one stretch. Its ends solved for from the
-// box's four sides in doubles, a few samples wide of them, then walked in
-// to the samples that are inside.
-inline turning::Stretch insideOf(const Ink& ink, std::int32_t U, std::int32_t V, std::int32_t dU, std::int32_t dV,
-                                 int n) {
-    auto inside = [&](int i) {
-        const std::int64_t u = U + std::int64_t{i} * dU, v = V + std::int64_t{i} * dV;
-        const std::int64_t x = u >> 16, y = v >> 16;
-        return x >= ink.x0 && y >= ink.y0 && x + 1 < ink.x1 && y + 1 < ink.y1;
-    };
-    if (n <= 0) return {n, n};
-    // Mostly the run lies inside whole.
-    if (inside(0) && inside(n - 1)) return {0, n};
+// Whether sample i of those from (U, V) on by (dU, dV) has its four
+// neighbours in the ink's box.
+inline bool insideAt(const Ink& ink, std::int32_t U, std::int32_t V, std::int32_t dU, std::int32_t dV, int i) {
+    const std::int64_t u = U + std::int64_t{i} * dU, v = V + std::int64_t{i} * dV;
+    const std::int64_t x = u >> 16, y = v >> 16;
+    return x >= ink.x0 && y >= ink.y0 && x + 1 < ink.x1 && y + 1 < ink.y1;
+}
+
+// The stretch below, its ends solved for from the box's four sides in
+// doubles, a few samples wide of them, then walked in to the samples that
+// are inside.
+[[gnu::noinline]] turning::Stretch insideSolved(const Ink& ink, std::int32_t U, std::int32_t V, std::int32_t dU,
+                                                std::int32_t dV, int n) {
     // x in [x0, x1 - 2] is u in [x0 << 16, (x1 - 1) << 16); the steps
     // there are good to far better than a step (|u| < 2^50, |dU| >= 1).
     double a = 0, b = n;
@@ -583,10 +581,30 @@ inline turning::Stretch insideOf(const Ink& ink, std::int32_t U, std::int32_t V,
     within(V, dV, ink.y0 * 65536.0, (ink.y1 - 1) * 65536.0);
     int ia = std::max(0, static_cast<int>(std::min<double>(a, n)) - 2);
     int ib = std::min(n, static_cast<int>(std::max(b, 0.0)) + 3);
-    while (ia < ib && !inside(ia)) ++ia;
-    while (ib > ia && !inside(ib - 1)) --ib;
+    while (ia < ib && !insideAt(ink, U, V, dU, dV, ia)) ++ia;
+    while (ib > ia && !insideAt(ink, U, V, dU, dV, ib - 1)) --ib;
     if (ia >= ib) ia = ib = n;
     return {ia, ib};
+}
+
+// Of n samples from (U, V) on by (dU, dV), the stretch whose four
+// neighbours all lie in the ink's box: the samples lie on a line and the
+// box is convex, so they are one stretch. Mostly it is the whole run or
+// ends a sample or two in from its ends; else it is solved for.
+inline turning::Stretch insideOf(const Ink& ink, std::int32_t U, std::int32_t V, std::int32_t dU, std::int32_t dV,
+                                 int n) {
+    constexpr int kWalk = 4;
+    auto inside = [&](int i) { return insideAt(ink, U, V, dU, dV, i); };
+    int ia = 0;
+    while (ia < n && ia < kWalk && !inside(ia)) ++ia;
+    if (ia == n) return {n, n};
+    if (ia < kWalk) {
+        // Its first found; its last, if it is near the end.
+        int ib = n;
+        while (ib - 1 > ia && n - ib < kWalk && !inside(ib - 1)) --ib;
+        if (inside(ib - 1)) return {ia, ib};
+    }
+    return insideSolved(ink, U, V, dU, dV, n);
 }
 
 // One run of n pixels of a turned row, sampled from (U, V) on by (dU, dV)
@@ -683,7 +701,7 @@ public:
 
 private:
     // Edges [start, start + size) round the hull, and the one the last row
-    // crossed (none yet: size).
+    // crossed (none yet: size or more).
     struct Chain {
         std::size_t start = 0, size = 0, at = 0;
     };
@@ -693,13 +711,18 @@ private:
         const Point p = from(e), q = to(e);
         return (q.x - p.x) * dv_ - (q.y - p.y) * du_;
     }
-    double cut(std::size_t e, double u0, double v0) const {
-        const Point p = from(e), q = to(e);
-        const double c0 = (q.x - p.x) * (v0 - p.y) - (q.y - p.y) * (u0 - p.x);
-        return -c0 / across(e);
-    }
     void edge(std::size_t e, double u0, double v0, double& first, double& last) const;
     bool along(Chain& c, double sign, double u0, double v0, double reach, double& bound) const;
+    // Whether sample (u, v) lies well inside the ink's box, and its
+    // circle, as a row's samples reach them.
+    static constexpr double kDeep = 1e-6;
+    bool inBox(double u, double v) const {
+        return u >= ink_.x0 - 1 + kDeep && u <= ink_.x1 - kDeep && v >= ink_.y0 - 1 + kDeep && v <= ink_.y1 - kDeep;
+    }
+    bool inCircle(double u, double v) const {
+        const double dx = u + 0.5 - circle_.x, dy = v + 0.5 - circle_.y, r = circle_.r + 1.5 - kDeep;
+        return dx * dx + dy * dy <= r * r;
+    }
     void chain(Chain& c, int side) const;
 
     const Matrix inv_;
@@ -807,36 +830,43 @@ bool RowRuns::along(Chain& c, double sign, double u0, double v0, double reach, d
         bound = -sign * INFINITY;
         return true;
     }
-    auto at = [&](std::size_t k) { return sign * cut((c.start + k) % hull_->size(), u0, v0); };
-    if (c.at >= c.size) {
-        // The first row: every edge.
-        double best = at(0);
-        c.at = 0;
-        for (std::size_t k = 1; k < c.size; ++k)
-            if (const double t = at(k); t > best) best = t, c.at = k;
-        bound = sign * best;
-        return true;
-    }
-    std::size_t k = c.at;
-    double t = at(k), up = k + 1 < c.size ? at(k + 1) : -INFINITY, down;
-    if (up > t) {
+    const std::size_t n = hull_->size();
+    // Edge k's bound as a fraction: -c0 / |c1|, the larger the further in
+    // on either side; compared without dividing. d = 0: no edge.
+    struct Cut {
+        double n, d;
+    };
+    auto at = [&](std::size_t k) {
+        const std::size_t e = c.start + k < n ? c.start + k : c.start + k - n;
+        const Point p = from(e), q = to(e);
+        const double c0 = (q.x - p.x) * (v0 - p.y) - (q.y - p.y) * (u0 - p.x);
+        return Cut{-c0, sign * across(e)};
+    };
+    auto above = [](Cut a, Cut b) { return a.d != 0 && (b.d == 0 || a.n * b.d > b.n * a.d); };
+    constexpr Cut none{0, 0};
+    // The first row climbs from the chain's start.
+    std::size_t k = c.at < c.size ? c.at : 0;
+    Cut t = at(k), up = k + 1 < c.size ? at(k + 1) : none, down = none;
+    if (above(up, t)) {
         do {
             down = t, t = up, ++k;
-            up = k + 1 < c.size ? at(k + 1) : -INFINITY;
-        } while (up > t);
+            up = k + 1 < c.size ? at(k + 1) : none;
+        } while (above(up, t));
     } else {
-        down = k > 0 ? at(k - 1) : -INFINITY;
-        while (down > t) {
+        down = k > 0 ? at(k - 1) : none;
+        while (above(down, t)) {
             up = t, t = down, --k;
-            down = k > 0 ? at(k - 1) : -INFINITY;
+            down = k > 0 ? at(k - 1) : none;
         }
     }
     c.at = k;
-    bound = sign * t;
+    // As every edge's is: -c0 / c1.
+    bound = t.n / (sign * t.d);
     // Far above what rounding moves a bound by: the edges' products are
     // good to 2^-52 of the row's distance from them.
-    const double margin = 1e-7 * (1 + std::abs(t)) + 1e-10 * spread_ * reach;
-    return up < t - margin && down < t - margin;
+    const double margin = 1e-7 * (1 + std::abs(bound)) + 1e-10 * spread_ * reach;
+    auto clear = [&](Cut o) { return o.d == 0 || t.n * o.d - o.n * t.d > margin * t.d * o.d; };
+    return clear(up) && clear(down);
 }
 
 turning::Run RowRuns::operator()(int j) {
@@ -849,18 +879,38 @@ turning::Run RowRuns::operator()(int j) {
     // A pixel wider on each side for rounding; the pixels in it check
     // for themselves.
     double first = 0, last = w_;
-    auto within = [&](double s0, double ds, double lo, double hi) {
-        if (ds == 0) {
-            if (s0 < lo || s0 >= hi) first = w_, last = 0;
-            return;
+    // Within the hull of where samples reach ink: the left of each of its
+    // edges. A row whose stretch in it starts and ends well inside the
+    // ink's box, or its circle (both convex), is bounded by that no further.
+    bool bounded = false, box = true, round = circle_.r >= 0;
+    if (plain_) {
+        double enter = 0, leave = 0;
+        const double reach = std::abs(u0) + std::abs(v0) + ink_.x1 + ink_.y1 + 2;
+        // Both chains walked, so that each keeps up with the rows.
+        if (along(enter_, 1, u0, v0, reach, enter) & along(leave_, -1, u0, v0, reach, leave)) {
+            first = std::max(first, enter), last = std::min(last, leave);
+            for (std::size_t k = 0; k < odds_; ++k) edge(odd_[k], u0, v0, first, last);
+            bounded = true;
+            const double fu = u0 + first * du_, fv = v0 + first * dv_, lu = u0 + last * du_, lv = v0 + last * dv_;
+            const bool empty = first >= last;
+            box = !empty && !(inBox(fu, fv) && inBox(lu, lv));
+            round = round && !empty && !(inCircle(fu, fv) && inCircle(lu, lv));
         }
-        double a = (lo - s0) / ds, b = (hi - s0) / ds;
-        if (a > b) std::swap(a, b);
-        first = std::max(first, a), last = std::min(last, b);
-    };
-    within(u0, du_, ulo, uhi);
-    within(v0, dv_, vlo, vhi);
-    if (circle_.r >= 0) {
+    }
+    if (box) {
+        auto within = [&](double s0, double ds, double lo, double hi) {
+            if (ds == 0) {
+                if (s0 < lo || s0 >= hi) first = w_, last = 0;
+                return;
+            }
+            double a = (lo - s0) / ds, b = (hi - s0) / ds;
+            if (a > b) std::swap(a, b);
+            first = std::max(first, a), last = std::min(last, b);
+        };
+        within(u0, du_, ulo, uhi);
+        within(v0, dv_, vlo, vhi);
+    }
+    if (round) {
         // And within the ink's circle: a neighbour's middle lies within
         // a texel and a half of the sample (taken at its pixel's middle).
         const double ex = u0 + 0.5 - circle_.x, ey = v0 + 0.5 - circle_.y, r = circle_.r + 1.5;
@@ -875,19 +925,8 @@ turning::Run RowRuns::operator()(int j) {
             first = std::max(first, (-qb - root) / (2 * qa)), last = std::min(last, (-qb + root) / (2 * qa));
         }
     }
-    // And within the hull of where samples reach ink: the left of each
-    // of its edges.
-    if (first < last) {
-        double enter = 0, leave = 0;
-        const double reach = std::abs(u0) + std::abs(v0) + ink_.x1 + ink_.y1 + 2;
-        // Both chains walked, so that each keeps up with the rows.
-        if (plain_ && (along(enter_, 1, u0, v0, reach, enter) & along(leave_, -1, u0, v0, reach, leave))) {
-            first = std::max(first, enter), last = std::min(last, leave);
-            for (std::size_t k = 0; k < odds_; ++k) edge(odd_[k], u0, v0, first, last);
-        } else {
-            for (std::size_t e = 0; e < hull_->size() && first < last; ++e) edge(e, u0, v0, first, last);
-        }
-    }
+    if (!bounded)
+        for (std::size_t e = 0; e < hull_->size() && first < last; ++e) edge(e, u0, v0, first, last);
     if (ink_.x1 <= ink_.x0 || ink_.y1 <= ink_.y0) first = w_, last = 0;
     const int is = first >= last ? cx_ + cw_ : std::clamp(static_cast<int>(std::floor(first)) - 1, cx_, cx_ + cw_);
     const int ie = first >= last ? cx_ + cw_ : std::clamp(static_cast<int>(std::ceil(last)) + 1, is, cx_ + cw_);
