@@ -887,7 +887,8 @@ turning::Run RowRuns::operator()(int j) {
         double enter = 0, leave = 0;
         const double reach = std::abs(u0) + std::abs(v0) + ink_.x1 + ink_.y1 + 2;
         // Both chains walked, so that each keeps up with the rows.
-        if (along(enter_, 1, u0, v0, reach, enter) & along(leave_, -1, u0, v0, reach, leave)) {
+        const bool entered = along(enter_, 1, u0, v0, reach, enter);
+        if (along(leave_, -1, u0, v0, reach, leave) && entered) {
             first = std::max(first, enter), last = std::min(last, leave);
             for (std::size_t k = 0; k < odds_; ++k) edge(odd_[k], u0, v0, first, last);
             bounded = true;
