@@ -47,6 +47,40 @@ void BM_Planet(benchmark::State& state) { BM_Turning(state, "planet"); }
 void BM_Rocket(benchmark::State& state) { BM_Turning(state, "rocket"); }
 void BM_Flame(benchmark::State& state) { BM_Turning(state, "rocket_flame"); }
 
+// The rows' set-up alone: each row's run within the ink's box, circle and
+// hull, as a turned picture is drawn (a frame turned a little further each
+// time), over the whole box at once or cut into pieces of 24 rows as damage
+// cuts it (argument: 0 whole, 1 in pieces). Counter ns/row.
+void BM_Rows(benchmark::State& state, const char* symbol) {
+    const double scale = 1440 / 480.0;
+    platform::Context ctx(platform::Context::Options{PIMKO_ASSET_DIR, std::filesystem::temp_directory_path(), 800, 480, 1});
+    auto b = platform::Bitmap::fromSymbol(symbol);
+    b->turns = true;
+    b->prepare(scale);
+    const platform::Texture* t = b->soleTexture();
+    const int piece = state.range(0) ? 24 : 1 << 20;
+    std::vector<platform::turning::Run> runs;
+    double angle = 0;
+    long long rows = 0;
+    for (auto _ : state) {
+        angle += 0.5;
+        const platform::Matrix m =
+            platform::Matrix{1, 0, 0, 1, 600, 600} * platform::Matrix::fromProps(0, 0, scale, scale, angle);
+        const platform::Rect c = t->inkedCover(m);
+        const int x = static_cast<int>(std::floor(c.x)), y = static_cast<int>(std::floor(c.y));
+        const int w = static_cast<int>(std::ceil(c.right())) - x, h = static_cast<int>(std::ceil(c.bottom())) - y;
+        runs.resize(static_cast<std::size_t>(std::max(h, 0)));
+        for (int j = 0; j < h; j += piece)
+            platform::turning::rowRuns(*t, m, x, y + j, w, std::min(piece, h - j), 0, w, true, runs.data() + j);
+        benchmark::DoNotOptimize(runs.data());
+        rows += h;
+    }
+    state.counters["ns/row"] = benchmark::Counter(static_cast<double>(rows), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+void BM_RowsPlanet(benchmark::State& state) { BM_Rows(state, "planet"); }
+void BM_RowsRocket(benchmark::State& state) { BM_Rows(state, "rocket"); }
+void BM_RowsFlame(benchmark::State& state) { BM_Rows(state, "rocket_flame"); }
+
 // The sampling loop alone, with each loop the processor has (0 portable, 1
 // SSE2, 2 AVX2): a picture at the 1440 stage's size turned by 20 degrees,
 // row by row into one row of memory. Counter ns/px: per sample.
@@ -118,6 +152,9 @@ void BM_SamplingFlame(benchmark::State& state) { BM_Sampling(state, "rocket_flam
 BENCHMARK(BM_Planet)->Arg(720)->Arg(1440)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Rocket)->Arg(720)->Arg(1440)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Flame)->Arg(720)->Arg(1440)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RowsPlanet)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RowsRocket)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RowsFlame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SamplingPlanet)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SamplingFlame)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 

@@ -723,7 +723,6 @@ private:
         const double dx = u + 0.5 - circle_.x, dy = v + 0.5 - circle_.y, r = circle_.r + 1.5 - kDeep;
         return dx * dx + dy * dy <= r * r;
     }
-    void chain(Chain& c, int side) const;
 
     const Matrix inv_;
     const Rect local_;
@@ -773,40 +772,31 @@ RowRuns::RowRuns(const SDL_Surface* src, const Texture& info, const Rect& local,
     // with at most a few edges all but along the rows between them.
     const std::size_t n = hull_->size();
     if (n < 3) return;
-    std::size_t entering = 0, leaving = 0;
+    // Each edge's side: 1 entering, -1 leaving, 0 all but along the rows.
+    auto sideOf = [&](std::size_t e) {
+        const Point p = from(e), q = to(e);
+        const double c1 = across(e), size = std::abs((q.x - p.x) * dv_) + std::abs((q.y - p.y) * du_);
+        return std::abs(c1) > 1e-6 * size ? (c1 > 0 ? 1 : -1) : 0;
+    };
+    // Each chain starts once round the hull, where its side follows another.
+    int starts[2] = {0, 0}, before = sideOf(n - 1);
     for (std::size_t e = 0; e < n; ++e) {
         const Point p = from(e), q = to(e), r = to(e + 1 < n ? e + 1 : 0);
         if ((q.x - p.x) * (r.y - q.y) - (q.y - p.y) * (r.x - q.x) <= 0) return;
-        const double c1 = across(e), size = std::abs((q.x - p.x) * dv_) + std::abs((q.y - p.y) * du_);
-        if (!(std::abs(c1) > 1e-6 * size)) {
+        const int side = sideOf(e);
+        if (side == 0) {
             if (odds_ == std::size(odd_)) return;
             odd_[odds_++] = e;
-            continue;
+        } else {
+            Chain& c = side > 0 ? enter_ : leave_;
+            if (side != before) c.start = e, ++starts[side > 0];
+            ++c.size;
+            spread_ = std::max(spread_, (std::abs(q.x - p.x) + std::abs(q.y - p.y)) / std::abs(across(e)));
         }
-        (c1 > 0 ? entering : leaving) += 1;
-        spread_ = std::max(spread_, (std::abs(q.x - p.x) + std::abs(q.y - p.y)) / std::abs(c1));
+        before = side;
     }
-    chain(enter_, 1), chain(leave_, -1);
-    plain_ = enter_.size == entering && leave_.size == leaving;
-}
-
-// The chain of edges facing `side` (1: those a row enters by, -1: leaves
-// by), round from one that follows none of them; empty when there is none.
-void RowRuns::chain(Chain& c, int side) const {
-    const std::size_t n = hull_->size();
-    auto of = [&](std::size_t e) {
-        const Point p = from(e), q = to(e);
-        const double c1 = across(e), size = std::abs((q.x - p.x) * dv_) + std::abs((q.y - p.y) * du_);
-        return std::abs(c1) > 1e-6 * size && (c1 > 0) == (side > 0);
-    };
-    for (std::size_t e = 0; e < n; ++e)
-        if (of(e) && !of((e + n - 1) % n)) {
-            c.start = e, c.size = 0, c.at = 0;
-            while (c.size < n && of((e + c.size) % n)) ++c.size;
-            c.at = c.size;
-            return;
-        }
-    c = Chain{};
+    enter_.at = enter_.size, leave_.at = leave_.size;
+    plain_ = starts[0] == 1 && starts[1] == 1;
 }
 
 // One edge's bound on the row from (u0, v0): the left of the edge.
@@ -844,8 +834,20 @@ bool RowRuns::along(Chain& c, double sign, double u0, double v0, double reach, d
     };
     auto above = [](Cut a, Cut b) { return a.d != 0 && (b.d == 0 || a.n * b.d > b.n * a.d); };
     constexpr Cut none{0, 0};
-    // The first row climbs from the chain's start.
-    std::size_t k = c.at < c.size ? c.at : 0;
+    std::size_t k = c.at;
+    if (k >= c.size) {
+        // The first row: halving the chain to where the bounds stop rising
+        // (a step off there at worst, which the climb below makes good).
+        std::size_t lo = 0, hi = c.size - 1;
+        while (lo < hi) {
+            const std::size_t mid = lo + (hi - lo) / 2;
+            if (above(at(mid + 1), at(mid)))
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        k = lo;
+    }
     Cut t = at(k), up = k + 1 < c.size ? at(k + 1) : none, down = none;
     if (above(up, t)) {
         do {
