@@ -40,14 +40,15 @@ Stretch insideStretch(const SDL_Rect& ink, std::int32_t U, std::int32_t V, std::
 
 // A row of a picture turned through m into a box: the columns [first, end)
 // whose samples may reach its ink (the others are transparent), and the
-// sample at the row's first column, in the picture's pixels in 16.16 fixed
-// point (16.16 steps of the column on it are the renderer's to take).
+// sample at the box's first column, in the picture's pixels in 16.16 fixed
+// point (column i's is i steps on from it).
 struct Run {
     int first, end;
     std::int64_t U, V;
 };
-// Rows y0 .. y0 + h of the w-wide box at (x0, y0.. ) turned through m,
-// columns cx .. cx + cw of it, into out[0 .. h).
+// Rows y0 .. y0 + h of the w-wide box at (x0, y0) of a picture that keeps
+// its pixels (ARGB8888) turned through m, columns cx .. cx + cw of it, into
+// out[0 .. h).
 void rowRuns(const Texture& picture, const Matrix& m, int x0, int y0, int w, int h, int cx, int cw, bool linear,
              Run* out);
 // Those rows turned into `out` (cw pixels a row, `pitch` bytes apart), as
