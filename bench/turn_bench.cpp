@@ -20,7 +20,14 @@
 
 namespace {
 
-void BM_Turning(benchmark::State& state, const char* symbol) {
+// kernel: the sampling loop (as BM_Sampling numbers them), or -1 for the
+// one the renderer takes.
+void BM_Turning(benchmark::State& state, const char* symbol, int kernel = -1) {
+    const platform::turning::Kernel was = platform::turning::chosen();
+    if (kernel >= 0 && !platform::turning::choose(static_cast<platform::turning::Kernel>(kernel))) {
+        state.SkipWithError("not on this processor");
+        return;
+    }
     const double scale = static_cast<double>(state.range(0)) / 480.0;
     platform::Context ctx(platform::Context::Options{PIMKO_ASSET_DIR, std::filesystem::temp_directory_path(), 800, 480, 1});
     platform::Canvas canvas(1200, 1200);
@@ -42,10 +49,15 @@ void BM_Turning(benchmark::State& state, const char* symbol) {
     }
     state.counters["ns/px"] = benchmark::Counter(static_cast<double>(pixels), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["px"] = static_cast<double>(pixels) / static_cast<double>(frames);
+    platform::turning::choose(was);
 }
 void BM_Planet(benchmark::State& state) { BM_Turning(state, "planet"); }
 void BM_Rocket(benchmark::State& state) { BM_Turning(state, "rocket"); }
 void BM_Flame(benchmark::State& state) { BM_Turning(state, "rocket_flame"); }
+// The same with each loop: arguments stage height, kernel.
+void BM_PlanetBy(benchmark::State& state) { BM_Turning(state, "planet", static_cast<int>(state.range(1))); }
+void BM_RocketBy(benchmark::State& state) { BM_Turning(state, "rocket", static_cast<int>(state.range(1))); }
+void BM_FlameBy(benchmark::State& state) { BM_Turning(state, "rocket_flame", static_cast<int>(state.range(1))); }
 
 // The rows' set-up alone: each row's run within the ink's box, circle and
 // hull, as a turned picture is drawn (a frame turned a little further each
@@ -82,7 +94,7 @@ void BM_RowsRocket(benchmark::State& state) { BM_Rows(state, "rocket"); }
 void BM_RowsFlame(benchmark::State& state) { BM_Rows(state, "rocket_flame"); }
 
 // The sampling loop alone, with each loop the processor has (0 portable, 1
-// SSE2, 2 AVX2): a picture at the 1440 stage's size turned by 20 degrees,
+// SSE2, 2 AVX2, 3 AVX-512): a picture at the 1440 stage's size turned by 20 degrees,
 // row by row into one row of memory. Counter ns/px: per sample.
 void BM_Sampling(benchmark::State& state, const char* symbol) {
     const auto kernel = static_cast<platform::turning::Kernel>(state.range(0));
@@ -152,11 +164,14 @@ void BM_SamplingFlame(benchmark::State& state) { BM_Sampling(state, "rocket_flam
 BENCHMARK(BM_Planet)->Arg(720)->Arg(1440)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Rocket)->Arg(720)->Arg(1440)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Flame)->Arg(720)->Arg(1440)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlanetBy)->ArgsProduct({{720, 1440}, {2, 3}})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RocketBy)->ArgsProduct({{720, 1440}, {2, 3}})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FlameBy)->ArgsProduct({{720, 1440}, {2, 3}})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RowsPlanet)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RowsRocket)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RowsFlame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_SamplingPlanet)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_SamplingFlame)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SamplingPlanet)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SamplingFlame)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

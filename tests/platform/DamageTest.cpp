@@ -599,7 +599,7 @@ TEST_F(Damage, PicturesDrawnStraightAreDrawnAsByTheRenderer) {
         ~Kept() { turning::choose(was); }
     } keep;
     const turning::Kernel kernels[] = {turning::Kernel::Portable, turning::Kernel::Sse2, turning::Kernel::Avx2,
-                                       turning::Kernel::Avx2};
+                                       turning::Kernel::Avx512};
     int step = 0;
     for (double angle : {3.0, 45.0, 133.3, 250.0}) {
         turning::choose(kernels[step++]);
@@ -871,7 +871,8 @@ TEST(StraightDrawing, FadedPicturesBlendAsThroughAFadedCopy) {
         ~Kept() { turning::choose(was); }
     } keep;
     auto argb = [](int w, int h) { return SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888); };
-    for (turning::Kernel k : {turning::Kernel::Portable, turning::Kernel::Sse2, turning::Kernel::Avx2}) {
+    for (turning::Kernel k : {turning::Kernel::Portable, turning::Kernel::Sse2, turning::Kernel::Avx2,
+                   turning::Kernel::Avx512}) {
         if (!turning::choose(k)) continue;
         for (const Case& c : cases) {
             const std::string what = std::string(c.what) + ", kernel " + std::to_string(static_cast<int>(k));

@@ -40,6 +40,7 @@ const char* nameOf(turning::Kernel k) {
         case turning::Kernel::Portable: return "portable";
         case turning::Kernel::Sse2: return "SSE2";
         case turning::Kernel::Avx2: return "AVX2";
+        case turning::Kernel::Avx512: return "AVX-512";
     }
     return "?";
 }
@@ -109,7 +110,8 @@ TEST(Stretch, EveryLoopGivesSdlsLinearScalingByteForByte) {
     KernelKept kept;
     std::mt19937 rng(20261226);
     int kernels = 0;
-    for (auto k : {turning::Kernel::Portable, turning::Kernel::Sse2, turning::Kernel::Avx2}) {
+    for (auto k : {turning::Kernel::Portable, turning::Kernel::Sse2, turning::Kernel::Avx2,
+                   turning::Kernel::Avx512}) {
         if (!turning::choose(k)) continue;
         ++kernels;
         for (const Case& c : kCases) {

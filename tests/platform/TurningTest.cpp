@@ -104,6 +104,7 @@ const char* nameOf(turning::Kernel k) {
         case turning::Kernel::Portable: return "portable";
         case turning::Kernel::Sse2: return "SSE2";
         case turning::Kernel::Avx2: return "AVX2";
+        case turning::Kernel::Avx512: return "AVX-512";
     }
     return "?";
 }
@@ -197,7 +198,8 @@ TEST(Turning, EveryLoopGivesThePlainBlendBitForBit) {
     for (double degrees : {0.0, 3.0, 30.0, 45.0, 90.0, 121.3, 180.0, 200.25, 271.5, 333.0})
         for (double scale : {0.4, 1.0, 1.7, 3.1}) turns.push_back({degrees, scale, true});
     for (double degrees : {0.0, 30.0, 200.25}) turns.push_back({degrees, 1.3, false});
-    for (auto k : {turning::Kernel::Portable, turning::Kernel::Sse2, turning::Kernel::Avx2}) {
+    for (auto k : {turning::Kernel::Portable, turning::Kernel::Sse2, turning::Kernel::Avx2,
+                   turning::Kernel::Avx512}) {
         if (!turning::choose(k)) continue;
         Tally tally;
         for (const Picture& p : pictures)
@@ -227,7 +229,8 @@ TEST(Turning, TheNightPicturesComeOutBitForBit) {
         ASSERT_TRUE(t && t->surface()) << symbol;
         ASSERT_EQ(t->surface()->format->format, SDL_PIXELFORMAT_ARGB8888) << symbol;
         const Picture p{symbol, std::shared_ptr<SDL_Surface>(t->surface(), [](SDL_Surface*) {}), t->inkBox()};
-        for (auto k : {turning::Kernel::Portable, turning::Kernel::Sse2, turning::Kernel::Avx2}) {
+        for (auto k : {turning::Kernel::Portable, turning::Kernel::Sse2, turning::Kernel::Avx2,
+                   turning::Kernel::Avx512}) {
             if (!turning::choose(k)) continue;
             Tally tally;
             for (double degrees : {0.0, 16.5, 24.0, 97.0, 250.0})

@@ -285,6 +285,9 @@ inline Uint32 blendQuad(Uint32 q0, Uint32 q1, Uint32 q2, Uint32 q3, Uint32 fx, U
 // Which loop samples: the fastest the processor has unless told.
 turning::Kernel bestKernel() {
 #if PIMKO_TURN_SSE2
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+        __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl"))
+        return turning::Kernel::Avx512;
     if (__builtin_cpu_supports("avx2")) return turning::Kernel::Avx2;
     return turning::Kernel::Sse2;
 #else
@@ -530,6 +533,132 @@ PIMKO_AVX2 __m256i meanOf(__m256i q0, __m256i q1, __m256i q2, __m256i q3, __m256
     }
     return i + turnFourBody(ink, U + i * dU, V + i * dV, dU, dV, out + i, n - i);
 }
+
+// GCC 12's AVX-512 intrinsics start some results from an undefined vector
+// and warn of it where they are inlined.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+// AVX-512's helpers, as AVX2's.
+#define PIMKO_AVX512 [[gnu::target("avx512f,avx512bw,avx512dq,avx512vl"), gnu::always_inline]] inline
+
+PIMKO_AVX512 __m512i weigh16(__m512i a, __m512i b, __m512i c, __m512i d, __m512i k0, __m512i k1, __m512i k2,
+                             __m512i k3) {
+    return _mm512_add_epi16(
+        _mm512_add_epi16(_mm512_mullo_epi16(a, k0), _mm512_mullo_epi16(b, k1)),
+        _mm512_add_epi16(_mm512_add_epi16(_mm512_mullo_epi16(c, k2), _mm512_mullo_epi16(d, k3)), _mm512_set1_epi16(128)));
+}
+
+// meanOf's sixteen: r0 and r1 the reciprocals of the low and the high eight.
+template <int shift>
+PIMKO_AVX512 __m512i meanOf16(__m512i q0, __m512i q1, __m512i q2, __m512i q3, __m512i c0, __m512i c1, __m512i c2,
+                              __m512i c3, __m512i halfSum, __m512d r0, __m512d r1) {
+    const __m512i m = _mm512_set1_epi32(0xff);
+    const __m512i total = _mm512_add_epi32(
+        _mm512_add_epi32(
+            _mm512_add_epi32(_mm512_mullo_epi32(c0, _mm512_and_si512(_mm512_srli_epi32(q0, shift), m)),
+                             _mm512_mullo_epi32(c1, _mm512_and_si512(_mm512_srli_epi32(q1, shift), m))),
+            _mm512_add_epi32(_mm512_mullo_epi32(c2, _mm512_and_si512(_mm512_srli_epi32(q2, shift), m)),
+                             _mm512_mullo_epi32(c3, _mm512_and_si512(_mm512_srli_epi32(q3, shift), m)))),
+        halfSum);
+    const __m256i lo = _mm512_cvttpd_epi32(_mm512_mul_pd(_mm512_cvtepi32_pd(_mm512_castsi512_si256(total)), r0));
+    const __m256i hi = _mm512_cvttpd_epi32(_mm512_mul_pd(_mm512_cvtepi32_pd(_mm512_extracti64x4_epi64(total, 1)), r1));
+    return _mm512_slli_epi32(_mm512_min_epi32(_mm512_inserti64x4(_mm512_castsi256_si512(lo), hi, 1), m), shift);
+}
+
+// 2^32 / d rounded up, over 2^32, for eight divisors.
+PIMKO_AVX512 __m512d reciprocal(__m256i d) {
+    constexpr double kTwo32 = 4294967296.0;
+    return _mm512_mul_pd(_mm512_roundscale_pd(_mm512_div_pd(_mm512_set1_pd(kTwo32), _mm512_cvtepi32_pd(d)),
+                                              _MM_FROUND_TO_POS_INF | _MM_FROUND_NO_EXC),
+                         _mm512_set1_pd(1 / kTwo32));
+}
+
+// turnEight's sums sixteen samples at a time, each sample's two pairs of
+// neighbours gathered as 64-bit words and parted into the four corners; the
+// last few samples under a mask, so that it takes them all.
+[[gnu::target("avx512f,avx512bw,avx512dq,avx512vl")]] int turnSixteen(const Ink& ink, std::int32_t U, std::int32_t V,
+                                                                      const std::int32_t dU, const std::int32_t dV,
+                                                                      Uint32* __restrict out, const int n) {
+    const auto* const row0 = reinterpret_cast<const long long*>(ink.base);
+    const auto* const row1 = reinterpret_cast<const long long*>(ink.base + ink.pitch);
+    Ahead ahead(ink, U, V);
+    const __m512i low = _mm512_set1_epi32(0x00ff00ff), half = _mm512_set1_epi16(128), whole = _mm512_set1_epi16(256);
+    const __m512i across = _mm512_set1_epi32(1 | (ink.pitch / 4) << 16);
+    const __m512i steps = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    // The left pixels of sixteen pairs, then the right ones.
+    const __m512i lefts = _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
+    const __m512i rights = _mm512_add_epi32(lefts, _mm512_set1_epi32(1));
+    __m512i u = _mm512_add_epi32(_mm512_set1_epi32(U), _mm512_mullo_epi32(steps, _mm512_set1_epi32(dU)));
+    __m512i v = _mm512_add_epi32(_mm512_set1_epi32(V), _mm512_mullo_epi32(steps, _mm512_set1_epi32(dV)));
+    const __m512i du16 = _mm512_set1_epi32(times(16, dU)), dv16 = _mm512_set1_epi32(times(16, dV));
+    for (int i = 0; i < n; i += 16, ahead.step(times(16, dU), times(16, dV))) {
+        ahead.fetch(ink, 0, 0), ahead.fetch(ink, times(4, dU), times(4, dV));
+        ahead.fetch(ink, times(8, dU), times(8, dV)), ahead.fetch(ink, times(12, dU), times(12, dV));
+        const __mmask16 live = n - i >= 16 ? __mmask16(0xffff) : static_cast<__mmask16>((1u << (n - i)) - 1);
+        const __m512i at = _mm512_madd_epi16(
+            _mm512_or_si512(_mm512_srli_epi32(u, 16), _mm512_and_si512(v, _mm512_set1_epi32(static_cast<int>(0xffff0000u)))),
+            across);
+        const __m256i atLow = _mm512_castsi512_si256(at), atHigh = _mm512_extracti64x4_epi64(at, 1);
+        const __mmask8 liveLow = static_cast<__mmask8>(live), liveHigh = static_cast<__mmask8>(live >> 8);
+        const __m512i zero = _mm512_setzero_si512();
+        const __m512i t0 = _mm512_mask_i32gather_epi64(zero, liveLow, atLow, row0, 4),
+                      t1 = _mm512_mask_i32gather_epi64(zero, liveHigh, atHigh, row0, 4);
+        const __m512i b0 = _mm512_mask_i32gather_epi64(zero, liveLow, atLow, row1, 4),
+                      b1 = _mm512_mask_i32gather_epi64(zero, liveHigh, atHigh, row1, 4);
+        const __m512i q0 = _mm512_permutex2var_epi32(t0, lefts, t1), q1 = _mm512_permutex2var_epi32(t0, rights, t1);
+        const __m512i q2 = _mm512_permutex2var_epi32(b0, lefts, b1), q3 = _mm512_permutex2var_epi32(b0, rights, b1);
+        const __m512i all = _mm512_and_si512(_mm512_and_si512(q0, q1), _mm512_and_si512(q2, q3));
+        const __m512i any = _mm512_or_si512(_mm512_or_si512(q0, q1), _mm512_or_si512(q2, q3));
+        const __mmask16 clear = _mm512_cmpeq_epi32_mask(_mm512_srli_epi32(any, 24), zero);
+        const __mmask16 opaque = _mm512_cmpeq_epi32_mask(_mm512_srli_epi32(all, 24), _mm512_set1_epi32(0xff));
+        const __m512i f = _mm512_srli_epi16(
+            _mm512_shufflehi_epi16(_mm512_shufflelo_epi16(u, _MM_SHUFFLE(2, 2, 0, 0)), _MM_SHUFFLE(2, 2, 0, 0)), 8);
+        const __m512i g = _mm512_srli_epi16(
+            _mm512_shufflehi_epi16(_mm512_shufflelo_epi16(v, _MM_SHUFFLE(2, 2, 0, 0)), _MM_SHUFFLE(2, 2, 0, 0)), 8);
+        u = _mm512_add_epi32(u, du16), v = _mm512_add_epi32(v, dv16);
+        const __m512i fg = _mm512_mullo_epi16(f, g);
+        const __m512i k3 = _mm512_srli_epi16(_mm512_add_epi16(fg, half), 8);
+        const __m512i k1 = _mm512_sub_epi16(f, k3), k2 = _mm512_sub_epi16(g, k3);
+        const __m512i k0 = _mm512_sub_epi16(_mm512_sub_epi16(whole, f), k2);
+        const __m512i br = weigh16(_mm512_and_si512(q0, low), _mm512_and_si512(q1, low), _mm512_and_si512(q2, low),
+                                   _mm512_and_si512(q3, low), k0, k1, k2, k3);
+        const __m512i ga = weigh16(_mm512_srli_epi16(q0, 8), _mm512_srli_epi16(q1, 8), _mm512_srli_epi16(q2, 8),
+                                   _mm512_srli_epi16(q3, 8), k0, k1, k2, k3);
+        __m512i px = _mm512_maskz_mov_epi32(static_cast<__mmask16>(~clear),
+                                            _mm512_or_si512(_mm512_srli_epi16(br, 8), _mm512_andnot_si512(low, ga)));
+        const __mmask16 plain = clear | opaque;
+        if (plain != 0xffff) {
+            // Weighed by alpha, as turnEight weighs them.
+            const __m512i fl = _mm512_srli_epi32(_mm512_and_si512(fg, _mm512_set1_epi32(0xffff)), 8);
+            const __m512i ce = _mm512_srli_epi32(
+                _mm512_add_epi32(_mm512_and_si512(fg, _mm512_set1_epi32(0xffff)), _mm512_set1_epi32(255)), 8);
+            const __m512i f32 = _mm512_srli_epi32(f, 16), g32 = _mm512_srli_epi32(g, 16);
+            const __m512i w0 = _mm512_add_epi32(_mm512_sub_epi32(_mm512_sub_epi32(_mm512_set1_epi32(256), f32), g32), fl);
+            const __m512i w1 = _mm512_sub_epi32(f32, ce), w2 = _mm512_sub_epi32(g32, ce), w3 = fl;
+            const __m512i c0 = _mm512_mullo_epi32(w0, _mm512_srli_epi32(q0, 24)),
+                          c1 = _mm512_mullo_epi32(w1, _mm512_srli_epi32(q1, 24)),
+                          c2 = _mm512_mullo_epi32(w2, _mm512_srli_epi32(q2, 24)),
+                          c3 = _mm512_mullo_epi32(w3, _mm512_srli_epi32(q3, 24));
+            const __m512i sum = _mm512_add_epi32(_mm512_add_epi32(c0, c1), _mm512_add_epi32(c2, c3));
+            const __m512i alpha = _mm512_srli_epi32(_mm512_add_epi32(sum, _mm512_set1_epi32(128)), 8);
+            const __m512i divisor = _mm512_max_epi32(sum, _mm512_set1_epi32(128));
+            const __m512d r0 = reciprocal(_mm512_castsi512_si256(divisor)),
+                          r1 = reciprocal(_mm512_extracti64x4_epi64(divisor, 1));
+            const __m512i halfSum = _mm512_srli_epi32(sum, 1);
+            const __m512i soft = _mm512_or_si512(
+                _mm512_or_si512(_mm512_slli_epi32(alpha, 24),
+                                meanOf16<16>(q0, q1, q2, q3, c0, c1, c2, c3, halfSum, r0, r1)),
+                _mm512_or_si512(meanOf16<8>(q0, q1, q2, q3, c0, c1, c2, c3, halfSum, r0, r1),
+                                meanOf16<0>(q0, q1, q2, q3, c0, c1, c2, c3, halfSum, r0, r1)));
+            const __mmask16 none = _mm512_cmpeq_epi32_mask(alpha, zero);
+            px = _mm512_mask_mov_epi32(px, static_cast<__mmask16>(~plain), _mm512_maskz_mov_epi32(~none, soft));
+        }
+        _mm512_mask_storeu_epi32(out + i, live, px);
+    }
+    return n;
+}
+#undef PIMKO_AVX512
+#pragma GCC diagnostic pop
 #undef PIMKO_AVX2
 #endif
 
@@ -540,7 +669,9 @@ void turnInside(const Ink& ink, std::int32_t U, std::int32_t V, const std::int32
 #if PIMKO_TURN_SSE2
     const turning::Kernel k = kernel();
     if (k != turning::Kernel::Portable && ink.pitch % 4 == 0 && ink.pitch / 4 < 32768 && ink.y1 < 32768) {
-        i = k == turning::Kernel::Avx2 ? turnEight(ink, U, V, dU, dV, out, n) : turnFour(ink, U, V, dU, dV, out, n);
+        i = k == turning::Kernel::Avx512 ? turnSixteen(ink, U, V, dU, dV, out, n)
+            : k == turning::Kernel::Avx2 ? turnEight(ink, U, V, dU, dV, out, n)
+                                         : turnFour(ink, U, V, dU, dV, out, n);
         U += i * dU, V += i * dV;
     }
 #endif
@@ -643,7 +774,8 @@ void turnRun(const Ink ink, bool linear, std::int32_t U, std::int32_t V, const s
 bool turning::available(Kernel k) {
     if (k == Kernel::Portable) return true;
     const Kernel best = bestKernel();
-    return best != Kernel::Portable && (k == Kernel::Sse2 || k == best);
+    return best != Kernel::Portable &&
+           (k == Kernel::Sse2 || k == best || (k == Kernel::Avx2 && best == Kernel::Avx512));
 }
 
 turning::Kernel turning::chosen() { return kernel(); }
@@ -1109,7 +1241,8 @@ void blendRowAs(const Uint32* __restrict src, Uint32* __restrict dst, const int 
     int i = 0;
 #if PIMKO_TURN_SSE2
     const turning::Kernel k = kernel();
-    if (k == turning::Kernel::Avx2) i = blendEight<K>(src, dst, n, fade);
+    // AVX-512 processors blend with AVX2.
+    if (k == turning::Kernel::Avx2 || k == turning::Kernel::Avx512) i = blendEight<K>(src, dst, n, fade);
     if (k != turning::Kernel::Portable) i = blendFour<K>(src, dst, n, i, fade);
 #endif
     for (; i < n; ++i) dst[i] = blendOver(fadedPixel<K>(src[i], fade), dst[i]);

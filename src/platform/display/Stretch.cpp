@@ -176,7 +176,7 @@ PIMKO_AVX2 __m256i columnsAvx2(const std::uint16_t* v, const std::int32_t* at, _
 void weighRows(turning::Kernel k, const Uint8* r0, const Uint8* r1, int fh, std::uint16_t* v, int bytes) {
     int i = 0;
 #if PIMKO_STRETCH_SSE2
-    if (k == turning::Kernel::Avx2) i = weighRowsAvx2(r0, r1, fh, v, bytes);
+    if (k == turning::Kernel::Avx2 || k == turning::Kernel::Avx512) i = weighRowsAvx2(r0, r1, fh, v, bytes);
     if (k == turning::Kernel::Sse2) i = weighRowsSse2(r0, r1, fh, v, bytes);
 #else
     (void)k;
@@ -188,7 +188,7 @@ void weighColumns(turning::Kernel k, const std::uint16_t* v, const std::int32_t*
                   Uint32* out, int n) {
     int i = 0;
 #if PIMKO_STRETCH_SSE2
-    if (k == turning::Kernel::Avx2) i = weighColumnsAvx2(v, at, weight, out, n);
+    if (k == turning::Kernel::Avx2 || k == turning::Kernel::Avx512) i = weighColumnsAvx2(v, at, weight, out, n);
     if (k != turning::Kernel::Portable) i = weighColumnsSse2(v, at, weight, out, n, i);
 #else
     (void)k;
