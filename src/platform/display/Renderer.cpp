@@ -122,6 +122,7 @@ Renderer::~Renderer() = default;
 
 void Renderer::beginFrame(int stageW, int stageH) {
     ++frame_;
+    directKnown_ = false;  // a window may have been resized since
     // Half a stage of pictures at most; a few MiB on a small one.
     scaledBudget_ = std::max(kScaledMinBudget, static_cast<std::size_t>(std::max(stageW, 0)) *
                                                    static_cast<std::size_t>(std::max(stageH, 0)) * 2);
@@ -1425,25 +1426,29 @@ std::size_t Renderer::turnedCopies() const {
 
 SDL_Surface* Renderer::directTarget(SDL_Rect& clip) const {
     if (!software_ || !direct_ || SDL_GetRenderTarget(r_)) return nullptr;
-    SDL_Surface* s = surface_;
-    if (!s)
-        if (SDL_Window* w = SDL_RenderGetWindow(r_)) s = SDL_GetWindowSurface(w);
-    if (!s || SDL_MUSTLOCK(s) || s->format->BytesPerPixel != 4 || s->format->Rmask != 0xff0000u ||
-        s->format->Gmask != 0xff00u || s->format->Bmask != 0xffu)
-        return nullptr;
-    // Drawn at another scale (a resized window), SDL maps it.
-    float sx = 0, sy = 0;
-    SDL_RenderGetScale(r_, &sx, &sy);
-    SDL_Rect view;
-    SDL_RenderGetViewport(r_, &view);
-    if (sx != 1 || sy != 1 || view.x != 0 || view.y != 0) return nullptr;
-    clip = SDL_Rect{0, 0, std::min(view.w, s->w), std::min(view.h, s->h)};
+    if (!directKnown_) {
+        directKnown_ = true;
+        directSurface_ = nullptr;
+        SDL_Surface* s = surface_;
+        if (!s)
+            if (SDL_Window* w = SDL_RenderGetWindow(r_)) s = SDL_GetWindowSurface(w);
+        // Drawn at another scale (a resized window), SDL maps it.
+        float sx = 0, sy = 0;
+        SDL_RenderGetScale(r_, &sx, &sy);
+        SDL_Rect view;
+        SDL_RenderGetViewport(r_, &view);
+        if (s && !SDL_MUSTLOCK(s) && s->format->BytesPerPixel == 4 && s->format->Rmask == 0xff0000u &&
+            s->format->Gmask == 0xff00u && s->format->Bmask == 0xffu && sx == 1 && sy == 1 && view.x == 0 && view.y == 0)
+            directSurface_ = s, directW_ = std::min(view.w, s->w), directH_ = std::min(view.h, s->h);
+    }
+    if (!directSurface_) return nullptr;
+    clip = SDL_Rect{0, 0, directW_, directH_};
     if (SDL_RenderIsClipEnabled(r_)) {
         SDL_Rect c;
         SDL_RenderGetClipRect(r_, &c);
         if (!SDL_IntersectRect(&clip, &c, &clip)) clip = SDL_Rect{0, 0, 0, 0};
     }
-    return s;
+    return directSurface_;
 }
 
 SDL_FRect Renderer::landing(const Rect& local, const Matrix& m, int tw, int th) {

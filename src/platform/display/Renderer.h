@@ -90,8 +90,8 @@ public:
     // window's are found by itself): turned pictures, and pictures copied
     // 1:1, are drawn straight into them, not through the renderer (nor a
     // turned copy). Off: always through the renderer.
-    void setSurface(SDL_Surface* s) { surface_ = s; }
-    void setDirect(bool on) { direct_ = on; }
+    void setSurface(SDL_Surface* s) { surface_ = s, directKnown_ = false; }
+    void setDirect(bool on) { direct_ = on, directKnown_ = false; }
 
     // The format opaque pictures are best made in (0: as they are).
     Uint32 opaqueFormat() const { return opaqueFormat_; }
@@ -118,6 +118,8 @@ private:
     // The target's pixels when drawing lands on them 1:1 (else null), and
     // the part of them drawing may touch.
     SDL_Surface* directTarget(SDL_Rect& clip) const;
+    // The target's pixels drawing may land on 1:1, and how far: asked of SDL
+    // once a frame, not at every draw.
     // The target's pixels when t can be drawn straight onto them (else
     // null), and the part of them drawing may touch.
     SDL_Surface* straightTarget(SDL_Texture* t, bool opaque, SDL_Rect& clip) const;
@@ -143,6 +145,9 @@ private:
     // pictures are scaled once into a copy of their size, drawn 1:1.
     bool software_ = false;
     bool direct_ = true;
+    mutable bool directKnown_ = false;
+    mutable SDL_Surface* directSurface_ = nullptr;
+    mutable int directW_ = 0, directH_ = 0;
     SDL_Surface* surface_ = nullptr;
     std::vector<Uint32> band_;  // a band of turned rows on its way to the target
     Uint32 opaqueFormat_ = 0;
