@@ -24,6 +24,8 @@
 #include "platform/display/Turning.h"
 #include "platform/driver/Canvas.h"
 
+#include "Kernels.h"
+
 namespace {
 
 using namespace platform;
@@ -594,15 +596,10 @@ TEST_F(Damage, PicturesDrawnStraightAreDrawnAsByTheRenderer) {
     // The wheel, the five pictures, the ring and the feather's art at least.
     EXPECT_GE(whole->renderer().straightDraws() - straightBefore, 7);
     // Each way of blending the processor has, in turn.
-    struct Kept {
-        turning::Kernel was = turning::chosen();
-        ~Kept() { turning::choose(was); }
-    } keep;
-    const turning::Kernel kernels[] = {turning::Kernel::Portable, turning::Kernel::Sse2, turning::Kernel::Avx2,
-                                       turning::Kernel::Avx512};
+    kernels::Kept keep;
     int step = 0;
     for (double angle : {3.0, 45.0, 133.3, 250.0}) {
-        turning::choose(kernels[step++]);
+        turning::choose(kernels::all[step++]);
         wheel->setRotation(angle);
         faint->setAlpha(faint->alpha() + 0.07);
         // Something beside it changes too, so that damage cuts the wheel's box.
@@ -866,16 +863,12 @@ TEST(StraightDrawing, FadedPicturesBlendAsThroughAFadedCopy) {
         {"scaled up, translucent", 90, 70, false, 1.37, 0.6},
         {"scaled down, opaque", 90, 70, true, 0.77, 0.55},
     };
-    struct Kept {
-        turning::Kernel was = turning::chosen();
-        ~Kept() { turning::choose(was); }
-    } keep;
+    kernels::Kept keep;
     auto argb = [](int w, int h) { return SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888); };
-    for (turning::Kernel k : {turning::Kernel::Portable, turning::Kernel::Sse2, turning::Kernel::Avx2,
-                   turning::Kernel::Avx512}) {
+    for (turning::Kernel k : kernels::all) {
         if (!turning::choose(k)) continue;
         for (const Case& c : cases) {
-            const std::string what = std::string(c.what) + ", kernel " + std::to_string(static_cast<int>(k));
+            const std::string what = std::string(c.what) + ", " + kernels::name(k);
             auto pic = stripes(c.w, c.h, c.opaque);
             Canvas canvas(W, H);
             SDL_Surface* ref = argb(W, H);

@@ -11,6 +11,7 @@
 
 #include "platform/display/Stretch.h"
 #include "platform/display/Turning.h"
+#include "Kernels.h"
 
 namespace {
 
@@ -26,24 +27,6 @@ struct Pixels {
         surface.reset(SDL_CreateRGBSurfaceWithFormatFrom(bytes.data() + margin, w, h, 32, (w + gap) * 4, format));
     }
 };
-
-class KernelKept {
-public:
-    ~KernelKept() { turning::choose(was_); }
-
-private:
-    turning::Kernel was_ = turning::chosen();
-};
-
-const char* nameOf(turning::Kernel k) {
-    switch (k) {
-        case turning::Kernel::Portable: return "portable";
-        case turning::Kernel::Sse2: return "SSE2";
-        case turning::Kernel::Avx2: return "AVX2";
-        case turning::Kernel::Avx512: return "AVX-512";
-    }
-    return "?";
-}
 
 struct Case {
     const char* name;
@@ -107,15 +90,14 @@ std::string firstDifference(const Pixels& got, const Pixels& want, const Case& c
 }
 
 TEST(Stretch, EveryLoopGivesSdlsLinearScalingByteForByte) {
-    KernelKept kept;
+    kernels::Kept kept;
     std::mt19937 rng(20261226);
     int kernels = 0;
-    for (auto k : {turning::Kernel::Portable, turning::Kernel::Sse2, turning::Kernel::Avx2,
-                   turning::Kernel::Avx512}) {
+    for (auto k : kernels::all) {
         if (!turning::choose(k)) continue;
         ++kernels;
         for (const Case& c : kCases) {
-            SCOPED_TRACE(std::string(nameOf(k)) + ", " + c.name);
+            SCOPED_TRACE(std::string(kernels::name(k)) + ", " + c.name);
             // Ours reads a picture with no room past it (the sanitizers and
             // valgrind see a byte too far); SDL's reads a pixel past each
             // side of one a pixel wide, weighing it nothing.

@@ -18,6 +18,7 @@
 #include "platform/display/Geometry.h"
 #include "platform/display/Texture.h"
 #include "platform/display/Turning.h"
+#include "Kernels.h"
 
 namespace {
 
@@ -89,24 +90,6 @@ Uint32 expected(const Picture& p, bool linear, std::int32_t U, std::int32_t V) {
     if (!linear) return texel(p, x, y);
     return definition(texel(p, x, y), texel(p, x + 1, y), texel(p, x, y + 1), texel(p, x + 1, y + 1), (U >> 8) & 0xff,
                       (V >> 8) & 0xff);
-}
-
-class KernelKept {
-public:
-    ~KernelKept() { turning::choose(was_); }
-
-private:
-    turning::Kernel was_ = turning::chosen();
-};
-
-const char* nameOf(turning::Kernel k) {
-    switch (k) {
-        case turning::Kernel::Portable: return "portable";
-        case turning::Kernel::Sse2: return "SSE2";
-        case turning::Kernel::Avx2: return "AVX2";
-        case turning::Kernel::Avx512: return "AVX-512";
-    }
-    return "?";
 }
 
 struct Tally {
@@ -184,7 +167,7 @@ std::vector<Picture> made() {
 }
 
 TEST(Turning, EveryLoopGivesThePlainBlendBitForBit) {
-    KernelKept kept;
+    kernels::Kept kept;
 #if defined(__x86_64__) && !defined(__EMSCRIPTEN__)
     EXPECT_TRUE(turning::available(turning::Kernel::Sse2)) << "this processor turns pictures with plain C++";
     EXPECT_NE(turning::chosen(), turning::Kernel::Portable);
@@ -198,28 +181,27 @@ TEST(Turning, EveryLoopGivesThePlainBlendBitForBit) {
     for (double degrees : {0.0, 3.0, 30.0, 45.0, 90.0, 121.3, 180.0, 200.25, 271.5, 333.0})
         for (double scale : {0.4, 1.0, 1.7, 3.1}) turns.push_back({degrees, scale, true});
     for (double degrees : {0.0, 30.0, 200.25}) turns.push_back({degrees, 1.3, false});
-    for (auto k : {turning::Kernel::Portable, turning::Kernel::Sse2, turning::Kernel::Avx2,
-                   turning::Kernel::Avx512}) {
+    for (auto k : kernels::all) {
         if (!turning::choose(k)) continue;
         Tally tally;
         for (const Picture& p : pictures)
             for (const Turn& t : turns) {
                 std::string first;
                 EXPECT_EQ(compareTurned(p, t.degrees, t.scale, t.linear, tally, first), 0)
-                    << nameOf(k) << ", " << p.name << ", " << t.degrees << " degrees, scaled " << t.scale
+                    << kernels::name(k) << ", " << p.name << ", " << t.degrees << " degrees, scaled " << t.scale
                     << (t.linear ? "" : ", nearest") << ": first " << first;
             }
         // Samples between opaque, transparent and mixed neighbours, each in
         // plenty.
-        EXPECT_GT(tally.opaque, 100000) << nameOf(k);
-        EXPECT_GT(tally.clear, 100000) << nameOf(k);
-        EXPECT_GT(tally.mixed, 50000) << nameOf(k);
+        EXPECT_GT(tally.opaque, 100000) << kernels::name(k);
+        EXPECT_GT(tally.clear, 100000) << kernels::name(k);
+        EXPECT_GT(tally.mixed, 50000) << kernels::name(k);
     }
 }
 
 // The night's planet, rocket and flame as the game rasterises them.
 TEST(Turning, TheNightPicturesComeOutBitForBit) {
-    KernelKept kept;
+    kernels::Kept kept;
     Context ctx(Context::Options{PIMKO_ASSET_DIR, std::filesystem::temp_directory_path(), 800, 480, 1});
     for (const char* symbol : {"planet", "rocket", "rocket_flame"}) {
         auto b = Bitmap::fromSymbol(symbol);
@@ -229,15 +211,14 @@ TEST(Turning, TheNightPicturesComeOutBitForBit) {
         ASSERT_TRUE(t && t->surface()) << symbol;
         ASSERT_EQ(t->surface()->format->format, SDL_PIXELFORMAT_ARGB8888) << symbol;
         const Picture p{symbol, std::shared_ptr<SDL_Surface>(t->surface(), [](SDL_Surface*) {}), t->inkBox()};
-        for (auto k : {turning::Kernel::Portable, turning::Kernel::Sse2, turning::Kernel::Avx2,
-                   turning::Kernel::Avx512}) {
+        for (auto k : kernels::all) {
             if (!turning::choose(k)) continue;
             Tally tally;
             for (double degrees : {0.0, 16.5, 24.0, 97.0, 250.0})
                 for (double scale : {0.5, 1.0}) {
                     std::string first;
                     EXPECT_EQ(compareTurned(p, degrees, scale, true, tally, first), 0)
-                        << nameOf(k) << ", " << symbol << ", " << degrees << " degrees, scaled " << scale << ": first "
+                        << kernels::name(k) << ", " << symbol << ", " << degrees << " degrees, scaled " << scale << ": first "
                         << first;
                 }
             EXPECT_GT(tally.opaque + tally.mixed, 10000) << symbol;
