@@ -118,8 +118,6 @@ private:
     // The target's pixels when drawing lands on them 1:1 (else null), and
     // the part of them drawing may touch.
     SDL_Surface* directTarget(SDL_Rect& clip) const;
-    // The target's pixels drawing may land on 1:1, and how far: asked of SDL
-    // once a frame, not at every draw.
     // The target's pixels when t can be drawn straight onto them (else
     // null), and the part of them drawing may touch.
     SDL_Surface* straightTarget(SDL_Texture* t, bool opaque, SDL_Rect& clip) const;
@@ -145,6 +143,8 @@ private:
     // pictures are scaled once into a copy of their size, drawn 1:1.
     bool software_ = false;
     bool direct_ = true;
+    // The target's pixels drawing may land on 1:1, and how far: asked of
+    // SDL once a frame, not at every draw.
     mutable bool directKnown_ = false;
     mutable SDL_Surface* directSurface_ = nullptr;
     mutable int directW_ = 0, directH_ = 0;
