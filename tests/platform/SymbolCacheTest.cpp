@@ -34,6 +34,10 @@ protected:
         for (const char* n : {"a", "b", "c", "d"})
             std::ofstream(dir / "symbols" / (std::string(n) + ".svg"))
                 << R"(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100"><circle cx="50" cy="50" r="40" fill="#ff0000"/></svg>)";
+        // Two frames: a clip's picture that blinks.
+        for (const char* n : {"e-1", "e-2"})
+            std::ofstream(dir / "symbols" / (std::string(n) + ".svg"))
+                << R"(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100"><rect x="10" y="10" width="80" height="80" fill="#00ff00"/></svg>)";
         lib = std::make_unique<SymbolLibrary>(dir);
     }
     void TearDown() override {
@@ -157,6 +161,39 @@ TEST_F(SymbolCache, APictureHeldStillIsRasterisedAtItsVerySize) {
     renderStage(ctx.stage(), canvas.renderer());
     EXPECT_EQ(bmp->soleTexture()->pixelWidth(), 50) << "the same frame drawn again";
     EXPECT_EQ(draw(), 52) << "the next frame";
+}
+
+// A picture that breathes and blinks: each frame is made at the size the
+// others have while the scale moves, so each frame is rasterised once.
+TEST_F(SymbolCache, TheFramesOfAPictureWhoseScaleMovesShareOneRaster) {
+    Context::Options o;
+    o.assetDir = dir;
+    o.width = 400;
+    o.height = 300;
+    Context ctx(o);
+    Canvas canvas(400, 300);
+    auto bmp = Bitmap::fromSymbol("e");
+    ASSERT_EQ(bmp->totalFrames(), 2);
+    ctx.stage().addChild(bmp);
+    auto draw = [&](double scale, int frame) {
+        bmp->setScale(scale);
+        bmp->setFrame(frame);
+        ctx.scheduler().advanceFrame();
+        renderStage(ctx.stage(), canvas.renderer());
+        return bmp->soleTexture();
+    };
+    const Texture* open = draw(1.0, 1);
+    ASSERT_EQ(open->pixelWidth(), 100);
+    EXPECT_EQ(draw(1.02, 1), open);
+    const Texture* closed = draw(1.04, 2);
+    EXPECT_EQ(closed->pixelWidth(), 100) << "a new frame while the scale moves: the size the open one has";
+    EXPECT_EQ(draw(1.06, 1), open) << "the first frame found again";
+    EXPECT_EQ(draw(1.08, 2), closed);
+    EXPECT_EQ(draw(1.05, 1), open);
+    EXPECT_EQ(ctx.symbols().cachedCount(), 2u) << "one raster a frame";
+    // Held still, the frame shown is made at its very size.
+    EXPECT_EQ(draw(1.05, 1)->pixelWidth(), 105);
+    EXPECT_EQ(draw(1.05, 2)->pixelWidth(), 105) << "a new frame of a picture held still: at its size";
 }
 
 }  // namespace

@@ -29,7 +29,6 @@ void Bitmap::setFrame(int f) {
     if (f == frame_) return;
     frame_ = f;
     current_.reset();
-    rasterScale_ = 0;
     if (auto r = Context::current().symbols().designRect(symbol_, frame_)) rect_ = *r;
     invalidate();
 }
@@ -54,10 +53,15 @@ Texture* Bitmap::texture(double s, bool drawing) const {
     bool offSize = current_ && (std::lround(rect_.w * s) != current_->pixelWidth() ||
                                 std::lround(rect_.h * s) != current_->pixelHeight());
     if (!current_ || current_->lost() || s > rasterScale_ * 1.1 || s < rasterScale_ * 0.6 || (steady && offSize)) {
-        auto t = Context::current().symbols().raster(symbol_, frame_, s);
+        // A new frame while the scale moves is made at the scale the last
+        // one was: the frames of a breath with a blink in it share one size,
+        // so each is rasterised once and found again.
+        const bool sameSize = !current_ && rasterScale_ > 0 && !steady && s <= rasterScale_ * 1.1 && s >= rasterScale_ * 0.6;
+        const double at = sameSize ? rasterScale_ : s;
+        auto t = Context::current().symbols().raster(symbol_, frame_, at);
         if (t) {
             current_ = t;
-            rasterScale_ = s;
+            rasterScale_ = at;
         }
     }
     return current_.get();
