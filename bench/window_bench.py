@@ -8,9 +8,15 @@ that screen's button on the home screen with xdotool), then measures over
 frames drawn per second (from the app's frame log). Prints a table, the median
 of --runs runs for each screen and renderer.
 
-    bench/window_bench.py [--bin build/release/pimko] [--size 1280x720]
+    bench/window_bench.py [--bin build/release/pimko[,OTHER/pimko]] [--size 1280x720]
                           [--screen home[,catcher,memory,jumper]]
                           [--renderers auto,software,accelerated] [--runs 3]
+                          [--cpus 2,3]
+
+Several builds given to --bin are run in turn, one run of each before the
+next round, so that a shared machine's drift falls on all of them alike; each
+row then names its build and lists every run's CPU. --cpus pins Xvfb and the
+app to those processors (both to the same ones).
 
 A game screen is reached through the home screen's button for it; its
 position comes from the headless driver (`locate`) at the same size and clock.
@@ -70,12 +76,20 @@ def locate(binary, path, clock, data):
     return round(p["x"]), round(p["y"])
 
 
-def start_xvfb():
+def pinned(cpus):
+    """A preexec_fn that pins the child to cpus, or None."""
+    if not cpus:
+        return None
+    return lambda: os.sched_setaffinity(0, cpus)
+
+
+def start_xvfb(cpus=None):
     # Xvfb picks a free display itself and names it on the pipe, so that
     # several benchmarks can run side by side.
     rd, wr = os.pipe()
     proc = subprocess.Popen(["Xvfb", "-displayfd", str(wr), "-screen", "0", f"{W}x{H}x24", "-nolisten", "tcp"],
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, pass_fds=(wr,))
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, pass_fds=(wr,),
+                            preexec_fn=pinned(cpus))
     os.close(wr)
     with os.fdopen(rd) as f:
         n = f.readline().strip()
@@ -85,17 +99,17 @@ def start_xvfb():
     return proc, f":{n}"
 
 
-def one_run(args, renderer, clock, click, settle=SCREEN_S):
-    xvfb, display = start_xvfb()
+def one_run(args, binary, renderer, clock, click, settle=SCREEN_S):
+    xvfb, display = start_xvfb(args.cpus)
     data = tempfile.mkdtemp(prefix="pimko-bench-")
     env = dict(os.environ, DISPLAY=display, SDL_AUDIODRIVER="dummy", PIMKO_FRAME_LOG="1")
-    cmd = [args.bin, "--size", f"{W}x{H}", "--data-dir", data, "--clock", clock]
+    cmd = [binary, "--size", f"{W}x{H}", "--data-dir", data, "--clock", clock]
     if renderer != "default":
         cmd += ["--renderer", renderer]
     cmd += args.extra
     log = open(os.path.join(data, "stderr"), "w+")
     started = time.monotonic()
-    app = subprocess.Popen(cmd, env=env, stdout=subprocess.DEVNULL, stderr=log)
+    app = subprocess.Popen(cmd, env=env, stdout=subprocess.DEVNULL, stderr=log, preexec_fn=pinned(args.cpus))
     try:
         time.sleep(CREDITS_S)
         if click:
@@ -144,7 +158,8 @@ def fmt(v, spec):
 def main():
     global W, H
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    ap.add_argument("--bin", default=os.path.join(ROOT, "build/release/pimko"))
+    ap.add_argument("--bin", default=os.path.join(ROOT, "build/release/pimko"),
+                    help="the app; several, comma-separated, are run in turn and compared")
     ap.add_argument("--size", default=f"{W}x{H}", help="the screen's size, WxH; the app covers it")
     ap.add_argument("--screen", default="home", help="comma-separated: home, " + ", ".join(sorted(BUTTONS)))
     ap.add_argument("--renderers", default="auto,software,accelerated",
@@ -152,8 +167,19 @@ def main():
     ap.add_argument("--times", default="day,night", help="comma-separated: day, night")
     ap.add_argument("--runs", type=int, default=3)
     ap.add_argument("--seconds", type=float, default=20.0)
+    ap.add_argument("--cpus", default="", help="comma-separated processor numbers to pin Xvfb and the app to")
     ap.add_argument("extra", nargs="*", help="more options for pimko (after --)")
     args = ap.parse_args()
+    bins = [b for b in args.bin.split(",") if b]
+    for b in bins:
+        if not os.access(b, os.X_OK):
+            sys.exit(f"--bin: {b!r} is not an executable")
+    try:
+        args.cpus = {int(c) for c in args.cpus.split(",") if c.strip()}
+    except ValueError:
+        sys.exit(f"--cpus wants comma-separated processor numbers, not {args.cpus!r}")
+    if args.cpus and not args.cpus <= os.sched_getaffinity(0):
+        sys.exit(f"--cpus: this process may run only on {sorted(os.sched_getaffinity(0))}")
     size = re.fullmatch(r"(\d+)x(\d+)", args.size)
     if not size or not (320 <= int(size.group(1)) <= 8192 and 240 <= int(size.group(2)) <= 8192):
         sys.exit(f"--size wants WxH from 320x240 to 8192x8192, not {args.size!r}")
@@ -166,24 +192,35 @@ def main():
         if not shutil.which(tool):
             sys.exit(f"{tool} is not installed (scripts/bootstrap installs it)")
 
-    print(f"full screen {W}x{H}, median of {args.runs} runs of {args.seconds:g} s")
-    print(f"{'screen':<8} {'renderer':<12} {'time':<6} {'CPU %':>7} {'RSS MiB':>8} {'threads':>8} "
-          f"{'frames/s':>9} {'1st frame ms':>13}  chosen")
+    print(f"full screen {W}x{H}, median of {args.runs} runs of {args.seconds:g} s"
+          + (f", pinned to {sorted(args.cpus)}" if args.cpus else ""))
+    several = len(bins) > 1
+    if several:
+        for i, b in enumerate(bins):
+            print(f"build {chr(65 + i)}: {b}")
+    print(f"{'screen':<8} {'renderer':<12} {'time':<6} " + (f"{'build':<6}" if several else "")
+          + f"{'CPU %':>7} {'RSS MiB':>8} {'threads':>8} {'frames/s':>9} {'1st frame ms':>13}  "
+          + ("runs' CPU %" if several else "chosen"))
     for screen in screens:
         for when in args.times.split(","):
             clock = CLOCKS[when]
             click = None
             if screen != "home":
                 data = tempfile.mkdtemp(prefix="pimko-locate-")
-                click = locate(args.bin, BUTTONS[screen], clock, data)
+                click = locate(bins[0], BUTTONS[screen], clock, data)
                 shutil.rmtree(data, ignore_errors=True)
             for renderer in args.renderers.split(","):
                 settle = SETTLE_S.get(screen, SCREEN_S)
-                runs = [one_run(args, renderer, clock, click, settle) for _ in range(args.runs)]
-                m = {k: median([r[k] for r in runs]) for k in ("cpu", "rss", "threads", "fps", "first")}
-                print(f"{screen:<8} {renderer:<12} {when:<6} {fmt(m['cpu'], '7.1f')} {fmt(m['rss'], '8.1f')} "
-                      f"{fmt(m['threads'], '8.0f')} {fmt(m['fps'], '9.1f')} {fmt(m['first'], '13.0f')}  "
-                      f"{runs[-1]['chosen']}", flush=True)
+                runs = {b: [] for b in bins}
+                for _ in range(args.runs):
+                    for b in bins:
+                        runs[b].append(one_run(args, b, renderer, clock, click, settle))
+                for i, b in enumerate(bins):
+                    m = {k: median([r[k] for r in runs[b]]) for k in ("cpu", "rss", "threads", "fps", "first")}
+                    tail = " ".join(fmt(r["cpu"], ".1f") for r in runs[b]) if several else runs[b][-1]["chosen"]
+                    print(f"{screen:<8} {renderer:<12} {when:<6} " + (f"{chr(65 + i):<6}" if several else "")
+                          + f"{fmt(m['cpu'], '7.1f')} {fmt(m['rss'], '8.1f')} {fmt(m['threads'], '8.0f')} "
+                          f"{fmt(m['fps'], '9.1f')} {fmt(m['first'], '13.0f')}  {tail}", flush=True)
 
 
 if __name__ == "__main__":
