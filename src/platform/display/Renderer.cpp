@@ -1193,6 +1193,61 @@ template <Alpha K>
     return i;
 }
 
+// GCC 12 warns of the undefined vectors its AVX-512 intrinsics start from.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#define PIMKO_AVX512 [[gnu::target("avx512f,avx512bw,avx512dq,avx512vl"), gnu::always_inline]] inline
+// As blendHalf, sixteen pixels wide.
+PIMKO_AVX512 __m512i blendHalf16(__m512i s16, __m512i d16) {
+    const __m512i k = _mm512_shufflehi_epi16(_mm512_shufflelo_epi16(s16, 0xff), 0xff);
+    const __m512i alphaLanes = _mm512_set1_epi64(0x00ff000000000000);
+    return _mm512_add_epi16(_mm512_srli_epi16(_mm512_mullo_epi16(s16, _mm512_or_si512(k, alphaLanes)), 8),
+                            _mm512_srli_epi16(_mm512_mullo_epi16(d16, _mm512_xor_si512(k, _mm512_set1_epi16(0xff))), 8));
+}
+
+// As fadeEight, sixteen pixels wide.
+template <Alpha K>
+PIMKO_AVX512 __m512i fadeSixteen(__m512i s, __m512i fade) {
+    if constexpr (K == Alpha::Own) return s;
+    const __m512i rgb = _mm512_set1_epi32(0xffffff);
+    if constexpr (K == Alpha::Solid) return _mm512_ternarylogic_epi32(_mm512_slli_epi32(fade, 24), s, rgb, 0xf8);
+    const __m512i t = _mm512_madd_epi16(_mm512_srli_epi32(s, 24), fade);
+    const __m512i a = _mm512_srli_epi32(_mm512_add_epi32(_mm512_add_epi32(t, _mm512_set1_epi32(1)), _mm512_srli_epi32(t, 8)), 8);
+    return _mm512_ternarylogic_epi32(_mm512_slli_epi32(a, 24), s, rgb, 0xf8);
+}
+
+// The pixels of `live` among the sixteen at src and dst blended; the
+// others are neither read nor written.
+template <Alpha K>
+PIMKO_AVX512 void blendLive(const Uint32* __restrict src, Uint32* __restrict dst, const __mmask16 live, const __m512i fade) {
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512i s = fadeSixteen<K>(_mm512_maskz_loadu_epi32(live, src), fade);
+    const __m512i a = _mm512_srli_epi32(s, 24);
+    // Lanes left out count as clear: they keep what is there.
+    const __mmask16 clear = static_cast<__mmask16>(_mm512_cmpeq_epi32_mask(a, zero) | ~live);
+    const __mmask16 opaque = _mm512_mask_cmpeq_epi32_mask(live, a, _mm512_set1_epi32(0xff));
+    if (clear == 0xffff) return;
+    if ((clear | opaque) == 0xffff) return _mm512_mask_storeu_epi32(dst, opaque, s);
+    const __m512i d = _mm512_maskz_loadu_epi32(live, dst);
+    const __m512i mixed = _mm512_packus_epi16(blendHalf16(_mm512_unpacklo_epi8(s, zero), _mm512_unpacklo_epi8(d, zero)),
+                                              blendHalf16(_mm512_unpackhi_epi8(s, zero), _mm512_unpackhi_epi8(d, zero)));
+    _mm512_mask_storeu_epi32(dst, static_cast<__mmask16>(~clear), _mm512_mask_mov_epi32(mixed, opaque, s));
+}
+
+// Sixteen pixels at a time, as blendEight's eight, the last few under a
+// mask; takes them all.
+template <Alpha K>
+[[gnu::target("avx512f,avx512bw,avx512dq,avx512vl")]] int blendSixteen(const Uint32* __restrict src, Uint32* __restrict dst,
+                                                                       const int n, const Uint32 f) {
+    const __m512i fade = _mm512_set1_epi32(static_cast<int>(f));
+    int i = 0;
+    for (; i + 16 <= n; i += 16) blendLive<K>(src + i, dst + i, 0xffff, fade);
+    if (i < n) blendLive<K>(src + i, dst + i, static_cast<__mmask16>((1u << (n - i)) - 1), fade);
+    return n;
+}
+#undef PIMKO_AVX512
+#pragma GCC diagnostic pop
+
 // Four pixels' alphas taken as K says, as fadeEight's.
 template <Alpha K>
 inline __m128i fadeFour(__m128i s, __m128i fade) {
@@ -1242,8 +1297,8 @@ void blendRowAs(const Uint32* __restrict src, Uint32* __restrict dst, const int 
     int i = 0;
 #if PIMKO_TURN_SSE2
     const turning::Kernel k = kernel();
-    // AVX-512 processors blend with AVX2.
-    if (k == turning::Kernel::Avx2 || k == turning::Kernel::Avx512) i = blendEight<K>(src, dst, n, fade);
+    if (k == turning::Kernel::Avx512) i = blendSixteen<K>(src, dst, n, fade);
+    if (k == turning::Kernel::Avx2) i = blendEight<K>(src, dst, n, fade);
     if (k != turning::Kernel::Portable) i = blendFour<K>(src, dst, n, i, fade);
 #endif
     for (; i < n; ++i) dst[i] = blendOver(fadedPixel<K>(src[i], fade), dst[i]);
