@@ -845,9 +845,28 @@ TEST(ScaledCopies, SmallFadedPicturesAreFadedOnce) {
     }
 }
 
+// Rows of clear, opaque or translucent pixels with one pixel of another
+// kind among each sixteen, at a lane that moves a place a row, between two
+// translucent columns that keep the row's ink from its first pixel to its
+// last: a vector loop that takes a pixel for its neighbour's, or sixteen
+// for all alike, shows.
+std::shared_ptr<Texture> oddOneOut(int w, int h, bool) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    constexpr Uint8 kinds[][2] = {{255, 100}, {255, 0}, {0, 100}, {0, 255}, {100, 0}, {100, 255}};
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const Uint8* k = kinds[y / 16 % 6];
+            const Uint8 a = x == 0 || x == w - 1 ? 100 : x % 16 == y % 16 ? k[1] : k[0];
+            reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + y * s->pitch)[x] =
+                SDL_MapRGBA(s->format, static_cast<Uint8>(x * 37), static_cast<Uint8>(y * 53), static_cast<Uint8>(x * y), a);
+        }
+    return std::make_shared<Texture>(s, Rect{0, 0, static_cast<double>(w), static_cast<double>(h)});
+}
+
 // Drawn straight, a faded picture of any size, 1:1 or scaled, opaque or
 // not, gives the pixels of SDL fading it into a copy (each alpha times the
-// fade over 255) and blending that copy, with no copy kept at 1:1.
+// fade over 255) and blending that copy, with no copy kept at 1:1; unfaded,
+// those of SDL blending it.
 TEST(StraightDrawing, FadedPicturesBlendAsThroughAFadedCopy) {
     constexpr int W = 300, H = 240;
     struct Case {
@@ -855,6 +874,7 @@ TEST(StraightDrawing, FadedPicturesBlendAsThroughAFadedCopy) {
         int w, h;
         bool opaque;
         double scale, alpha;
+        std::shared_ptr<Texture> (*picture)(int, int, bool) = stripes;
     } cases[] = {
         {"large, translucent", 200, 150, false, 1.0, 0.45},
         {"large, opaque", 180, 120, true, 1.0, 0.3},
@@ -862,6 +882,9 @@ TEST(StraightDrawing, FadedPicturesBlendAsThroughAFadedCopy) {
         {"small, nearly full", 33, 19, false, 1.0, 0.98},
         {"scaled up, translucent", 90, 70, false, 1.37, 0.6},
         {"scaled down, opaque", 90, 70, true, 0.77, 0.55},
+        // 77 wide: four groups of sixteen and 13 over.
+        {"one odd pixel in sixteen, unfaded", 77, 96, false, 1.0, 1.0, oddOneOut},
+        {"one odd pixel in sixteen, faded", 77, 96, false, 1.0, 0.5, oddOneOut},
     };
     kernels::Kept keep;
     auto argb = [](int w, int h) { return SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888); };
@@ -869,7 +892,7 @@ TEST(StraightDrawing, FadedPicturesBlendAsThroughAFadedCopy) {
         if (!turning::choose(k)) continue;
         for (const Case& c : cases) {
             const std::string what = std::string(c.what) + ", " + kernels::name(k);
-            auto pic = stripes(c.w, c.h, c.opaque);
+            auto pic = c.picture(c.w, c.h, c.opaque);
             Canvas canvas(W, H);
             SDL_Surface* ref = argb(W, H);
             // Under it, a target with every alpha and colour.
