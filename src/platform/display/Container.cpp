@@ -163,6 +163,10 @@ bool Container::hitLocal(double lx, double ly, bool shape) const {
 void Container::draw(Renderer& r, const Matrix& m, double alpha) {
     for (std::size_t i = 0; i < children_.size(); ++i) {
         DisplayObject* c = children_[i].get();
+        // Passed by as render would pass it, before its matrix is made: each
+        // rectangle of a frame walks the whole tree.
+        if (!c->visible_ || c->maskOwner_ || c->alpha_ <= 0) continue;
+        if ((c->mask_ || c->cacheAsBitmap_ || !c->container_) && !r.shows(c->painted_)) continue;
         c->render(r, m * c->localMatrix(), alpha);
     }
 }

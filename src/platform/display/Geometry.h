@@ -28,9 +28,10 @@ struct Matrix {
     double a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
 
     static Matrix fromProps(double x, double y, double sx, double sy, double rotationDeg) {
+        // Most objects never turn: no cosine for them, walked many times a frame.
+        if (rotationDeg == 0) return {sx, 0, 0, sy, x, y};
         double r = rotationDeg * M_PI / 180.0;
         double cs = std::cos(r), sn = std::sin(r);
-        if (rotationDeg == 0) cs = 1, sn = 0;
         return {cs * sx, sn * sx, -sn * sy, cs * sy, x, y};
     }
     // this * o: apply o first, then this.
