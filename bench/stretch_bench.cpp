@@ -2,7 +2,7 @@
 // it every other frame: rasterised for a 2560x1440 stage, then scaled to
 // 0.988 x 1.025 (breathing in) and 1.012 x 0.975 (breathing out) of that.
 // SDL's own scaling against ours with each loop the processor has (0
-// portable, 1 SSE2, 2 AVX2); both give the same bytes. Cold: each run
+// portable, 1 SSE2, 2 AVX2, 3 AVX-512); all give the same bytes. Cold: each run
 // after the caches are filled with other memory, as a frame's drawing
 // leaves them between two scalings in the app. Counter ns/px: per pixel
 // made.
@@ -74,7 +74,7 @@ void BM_Stretch(benchmark::State& state) {
 BENCHMARK(BM_SdlStretch)->ArgNames({"breath", "cold"})->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Stretch)
     ->ArgNames({"kernel", "breath", "cold"})
-    ->ArgsProduct({{0, 1, 2}, {0, 1}, {0, 1}})
+    ->ArgsProduct({{0, 1, 2, 3}, {0, 1}, {0, 1}})
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

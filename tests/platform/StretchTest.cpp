@@ -2,8 +2,12 @@
 // renderer's own linear scaling (SDL_SoftStretchLinear), byte for byte,
 // reading nothing outside the picture and writing nothing outside the rows.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <new>
 #include <memory>
 #include <random>
 #include <string>
@@ -17,14 +21,43 @@ namespace {
 
 using namespace platform;
 
+// Bytes that end where a page no one may touch begins: a read or a write
+// past them stops the test, masked vector loads and stores too (which the
+// sanitizers do not follow).
+class Fenced {
+public:
+    Fenced(std::size_t n, Uint8 fill) : n_(n) {
+        const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+        mapped_ = (n + page - 1) / page * page + page;
+        void* at = mmap(nullptr, mapped_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (at == MAP_FAILED) throw std::bad_alloc();
+        base_ = static_cast<Uint8*>(at);
+        if (mprotect(base_ + mapped_ - page, page, PROT_NONE) != 0) throw std::bad_alloc();
+        bytes_ = base_ + mapped_ - page - n;
+        std::fill(begin(), end(), fill);
+    }
+    Fenced(const Fenced&) = delete;
+    Fenced& operator=(const Fenced&) = delete;
+    ~Fenced() { munmap(base_, mapped_); }
+    Uint8* begin() const { return bytes_; }
+    Uint8* end() const { return bytes_ + n_; }
+    std::size_t size() const { return n_; }
+    Uint8& operator[](std::size_t i) const { return bytes_[i]; }
+
+private:
+    std::size_t n_, mapped_;
+    Uint8* base_;
+    Uint8* bytes_;
+};
+
 // w x h pixels, `gap` pixels more a row, in exactly the bytes they take and
 // `margin` more each side.
 struct Pixels {
-    std::vector<Uint8> bytes;
+    Fenced bytes;
     std::unique_ptr<SDL_Surface, void (*)(SDL_Surface*)> surface{nullptr, SDL_FreeSurface};
     Pixels(int w, int h, int gap, Uint32 format, int margin, Uint8 fill)
         : bytes(static_cast<std::size_t>(2 * margin + (w + gap) * 4 * (h - 1) + 4 * w), fill) {
-        surface.reset(SDL_CreateRGBSurfaceWithFormatFrom(bytes.data() + margin, w, h, 32, (w + gap) * 4, format));
+        surface.reset(SDL_CreateRGBSurfaceWithFormatFrom(bytes.begin() + margin, w, h, 32, (w + gap) * 4, format));
     }
 };
 
@@ -45,6 +78,7 @@ const Case kCases[] = {
     {"the same size", 33, 17, 33, 17},
     {"halved", 64, 48, 32, 24},
     {"halved, odd sides", 63, 47, 31, 23},
+    {"a little more than halved", 47, 29, 23, 14},
     {"doubled", 37, 29, 74, 58},
     {"far smaller", 301, 203, 7, 5},
     {"far larger", 5, 4, 301, 203},
@@ -68,7 +102,7 @@ const Case kCases[] = {
 
 // Bytes at random, a quarter of them 0 and a quarter 255: clear and opaque
 // pixels, and channels at both ends, beside everything between.
-void paint(std::vector<Uint8>& bytes, std::mt19937& rng) {
+void paint(const Fenced& bytes, std::mt19937& rng) {
     for (Uint8& b : bytes) {
         const unsigned r = rng();
         b = r % 4 == 0 ? 0 : r % 4 == 1 ? 255 : static_cast<Uint8>(r >> 8);
@@ -98,9 +132,9 @@ TEST(Stretch, EveryLoopGivesSdlsLinearScalingByteForByte) {
         ++kernels;
         for (const Case& c : kCases) {
             SCOPED_TRACE(std::string(kernels::name(k)) + ", " + c.name);
-            // Ours reads a picture with no room past it (the sanitizers and
-            // valgrind see a byte too far); SDL's reads a pixel past each
-            // side of one a pixel wide, weighing it nothing.
+            // Ours reads a picture with no room past it (the fence, the
+            // sanitizers and valgrind see a byte too far); SDL's reads a
+            // pixel past each side of one a pixel wide, weighing it nothing.
             Pixels from(c.sw, c.sh, c.srcGap, c.format, 0, 0);
             paint(from.bytes, rng);
             Pixels padded(c.sw, c.sh, c.srcGap, c.format, 16, 0);

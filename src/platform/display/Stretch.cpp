@@ -1,5 +1,7 @@
 #include "platform/display/Stretch.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -64,7 +66,20 @@ struct Scratch {
     std::vector<std::int32_t> at;
     std::vector<std::uint32_t> weight;
     std::vector<std::uint16_t> rows;
+    // The sixteen-wide loops keep the weighed rows a plane a byte, `plane`
+    // lanes apart (0 when the rows are as above), so that a pixel and the
+    // next sit side by side as a multiply-add pair. Each sixteen columns
+    // read their pixels at once from each plane: the first of them, the
+    // pair each column picks from those, and their weights, the last column
+    // standing in past the end.
+    int plane = 0;
+    std::vector<std::int32_t> spanAt;
+    std::vector<std::uint16_t> spanPick;
+    std::vector<std::uint32_t> spanWeight;
 };
+
+// What one read of a plane holds: 32 lanes.
+constexpr int kRead = 32;
 
 void weighRowsPortable(const Uint8* __restrict r0, const Uint8* __restrict r1, int fh, std::uint16_t* __restrict v,
                        int bytes, int i) {
@@ -171,23 +186,121 @@ PIMKO_AVX2 __m256i columnsAvx2(const std::uint16_t* v, const std::int32_t* at, _
     }
     return i;
 }
+
+// GCC 12's AVX-512 intrinsics start some results from an undefined vector
+// and warn of it where they are inlined.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#define PIMKO_AVX512 [[gnu::target("avx512f,avx512bw,avx512dq,avx512vl")]]
+#define PIMKO_AVX512_INLINE [[gnu::target("avx512f,avx512bw,avx512dq,avx512vl"), gnu::always_inline]] inline
+
+// Sixteen pixels a step: the two rows' bytes side by side weighed in one
+// multiply-add of bytes (the sum stays below 32768), then each byte into
+// its plane. A row weighs 128 as 64 and 64 with itself, 128 passing a
+// signed byte. The last step reads no further than the row and fills the
+// planes to the sixteen with 0.
+PIMKO_AVX512 void weighRowsAvx512(const Uint8* __restrict r0, const Uint8* r1, int fh, std::uint16_t* __restrict v,
+                                  int w, int plane) {
+    if (fh == 0) r1 = r0;
+    const int f0 = fh ? kOne - fh : kOne / 2, f1 = fh ? fh : kOne / 2;
+    const __m512i k = _mm512_set1_epi16(static_cast<short>(f1 << 8 | f0));
+    // Where pixel p's byte c lands of the 64 lanes the multiply-adds give:
+    // each 16-byte quarter's first two pixels in the first, the rest in the
+    // second.
+    static constexpr auto planes = [] {
+        std::array<std::uint16_t, 64> at{};
+        for (int c = 0; c < 4; ++c)
+            for (int p = 0; p < 16; ++p)
+                at[static_cast<std::size_t>(16 * c + p)] =
+                    static_cast<std::uint16_t>((p % 4 < 2 ? 0 : 32) + 8 * (p / 4) + 4 * (p % 2) + c);
+        return at;
+    }();
+    const __m512i planes01 = _mm512_loadu_si512(planes.data()), planes23 = _mm512_loadu_si512(planes.data() + 32);
+    for (int x = 0; x < w; x += 16) {
+        const int left = 4 * (w - x);
+        const __mmask64 m = left >= 64 ? ~__mmask64{0} : (__mmask64{1} << left) - 1;
+        const __m512i a = _mm512_maskz_loadu_epi8(m, r0 + 4 * x), b = _mm512_maskz_loadu_epi8(m, r1 + 4 * x);
+        const __m512i lo = _mm512_maddubs_epi16(_mm512_unpacklo_epi8(a, b), k);
+        const __m512i hi = _mm512_maddubs_epi16(_mm512_unpackhi_epi8(a, b), k);
+        const __m512i p01 = _mm512_permutex2var_epi16(lo, planes01, hi), p23 = _mm512_permutex2var_epi16(lo, planes23, hi);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(v + x), _mm512_castsi512_si256(p01));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(v + plane + x), _mm512_extracti64x4_epi64(p01, 1));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(v + 2 * plane + x), _mm512_castsi512_si256(p23));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(v + 3 * plane + x), _mm512_extracti64x4_epi64(p23, 1));
+    }
+}
+
+PIMKO_AVX512_INLINE __m512i weighPlane(const std::uint16_t* p, __m512i pairs, __m512i w) {
+    return _mm512_madd_epi16(_mm512_permutexvar_epi16(pairs, _mm512_loadu_si512(p)), w);
+}
+
+// Sixteen columns a step: a read of each plane, the pairs picked from it,
+// each byte weighed in one multiply-add (22 bits at most) and the four put
+// together. The last step's columns past n are masked.
+PIMKO_AVX512 void weighColumnsAvx512(const std::uint16_t* __restrict v, int plane, const std::int32_t* __restrict spanAt,
+                                     const std::uint16_t* __restrict pick, const std::uint32_t* __restrict weight,
+                                     Uint32* __restrict out, int n) {
+    const __m512i byte1 = _mm512_set1_epi32(0xff00), byte2 = _mm512_set1_epi32(0xff0000),
+                  byte3 = _mm512_set1_epi32(static_cast<int>(0xff000000u));
+    for (int i = 0, g = 0; i < n; i += 16, ++g) {
+        const std::uint16_t* p = v + spanAt[g];
+        const __m512i pairs = _mm512_loadu_si512(pick + 32 * g), w = _mm512_loadu_si512(weight + 16 * g);
+        // Each byte's sum shifted down 14 into its place; a | (b & c).
+        __m512i pixel = _mm512_srli_epi32(weighPlane(p, pairs, w), 14);
+        pixel = _mm512_ternarylogic_epi32(pixel, _mm512_srli_epi32(weighPlane(p + plane, pairs, w), 6), byte1, 0xf8);
+        pixel = _mm512_ternarylogic_epi32(pixel, _mm512_slli_epi32(weighPlane(p + 2 * plane, pairs, w), 2), byte2, 0xf8);
+        pixel = _mm512_ternarylogic_epi32(pixel, _mm512_slli_epi32(weighPlane(p + 3 * plane, pairs, w), 10), byte3, 0xf8);
+        const int left = n - i;
+        _mm512_mask_storeu_epi32(out + i, left >= 16 ? __mmask16{0xffff} : static_cast<__mmask16>((1u << left) - 1), pixel);
+    }
+}
+#pragma GCC diagnostic pop
 #endif
 
-void weighRows(turning::Kernel k, const Uint8* r0, const Uint8* r1, int fh, std::uint16_t* v, int bytes) {
+// The sixteen-wide loops' columns, or none (and false) when sixteen of them
+// spread over more pixels than one read holds (shrinking by half or more).
+bool spans(Scratch& s, int n) {
+    const int spans = (n + 15) / 16;
+    s.spanAt.resize(static_cast<std::size_t>(spans));
+    s.spanPick.resize(static_cast<std::size_t>(spans) * kRead);
+    s.spanWeight.resize(static_cast<std::size_t>(spans) * 16);
+    for (int g = 0; g < spans; ++g) {
+        const std::int32_t first = s.at[static_cast<std::size_t>(std::min(16 * g, n - 1))] / 4;
+        s.spanAt[static_cast<std::size_t>(g)] = first;
+        for (int j = 0; j < 16; ++j) {
+            const auto c = static_cast<std::size_t>(std::min(16 * g + j, n - 1));
+            const std::int32_t from = s.at[c] / 4 - first;
+            if (from + 1 >= kRead) return false;
+            const auto lane = static_cast<std::size_t>(16 * g + j);
+            s.spanPick[2 * lane] = static_cast<std::uint16_t>(from);
+            s.spanPick[2 * lane + 1] = static_cast<std::uint16_t>(from + 1);
+            s.spanWeight[lane] = s.weight[c];
+        }
+    }
+    return true;
+}
+
+void weighRows(turning::Kernel k, const Scratch& s, const Uint8* r0, const Uint8* r1, int fh, std::uint16_t* v, int w) {
+    const int bytes = 4 * w;
     int i = 0;
 #if PIMKO_STRETCH_SSE2
+    if (s.plane) return weighRowsAvx512(r0, r1, fh, v, w, s.plane);
     if (k == turning::Kernel::Avx2 || k == turning::Kernel::Avx512) i = weighRowsAvx2(r0, r1, fh, v, bytes);
     if (k == turning::Kernel::Sse2) i = weighRowsSse2(r0, r1, fh, v, bytes);
 #else
-    (void)k;
+    (void)k, (void)s;
 #endif
     weighRowsPortable(r0, r1, fh, v, bytes, i);
 }
 
-void weighColumns(turning::Kernel k, const std::uint16_t* v, const std::int32_t* at, const std::uint32_t* weight,
-                  Uint32* out, int n) {
+void weighColumns(turning::Kernel k, const Scratch& s, Uint32* out, int n) {
+    const std::uint16_t* v = s.rows.data();
+    const std::int32_t* at = s.at.data();
+    const std::uint32_t* weight = s.weight.data();
     int i = 0;
 #if PIMKO_STRETCH_SSE2
+    if (s.plane)
+        return weighColumnsAvx512(v, s.plane, s.spanAt.data(), s.spanPick.data(), s.spanWeight.data(), out, n);
     if (k == turning::Kernel::Avx2 || k == turning::Kernel::Avx512) i = weighColumnsAvx2(v, at, weight, out, n);
     if (k != turning::Kernel::Portable) i = weighColumnsSse2(v, at, weight, out, n, i);
 #else
@@ -230,9 +343,15 @@ bool stretch(SDL_Surface* from, SDL_Surface* into) {
         s.at[static_cast<std::size_t>(x)] = 4 * index;
         s.weight[static_cast<std::size_t>(x)] = static_cast<std::uint32_t>(frac) << 16 | static_cast<std::uint32_t>(kOne - frac);
     }
-    const int bytes = 4 * sw;
-    s.rows.resize(static_cast<std::size_t>(bytes) + 4);
-    for (int i = bytes; i < bytes + 4; ++i) s.rows[static_cast<std::size_t>(i)] = 0;
+    // A plane holds the row, the sixteen's last step and the last read.
+    s.plane = PIMKO_STRETCH_SSE2 && k == turning::Kernel::Avx512 && spans(s, dw) ? (sw + 15) / 16 * 16 + kRead : 0;
+    if (s.plane) {
+        s.rows.assign(4 * static_cast<std::size_t>(s.plane), 0);
+    } else {
+        const int bytes = 4 * sw;
+        s.rows.resize(static_cast<std::size_t>(bytes) + 4);
+        for (int i = bytes; i < bytes + 4; ++i) s.rows[static_cast<std::size_t>(i)] = 0;
+    }
 
     const auto* src = static_cast<const Uint8*>(from->pixels);
     auto* dst = static_cast<Uint8*>(into->pixels);
@@ -243,11 +362,10 @@ bool stretch(SDL_Surface* from, SDL_Surface* into) {
         // Rows by the same pair and weights (the edge's) weigh alike.
         if (row != weighed || frac != weighedFrac) {
             const Uint8* r0 = src + static_cast<std::ptrdiff_t>(row) * from->pitch;
-            weighRows(k, r0, frac ? r0 + from->pitch : r0, frac, s.rows.data(), bytes);
+            weighRows(k, s, r0, frac ? r0 + from->pitch : r0, frac, s.rows.data(), sw);
             weighed = row, weighedFrac = frac;
         }
-        weighColumns(k, s.rows.data(), s.at.data(), s.weight.data(),
-                     reinterpret_cast<Uint32*>(dst + static_cast<std::ptrdiff_t>(y) * into->pitch), dw);
+        weighColumns(k, s, reinterpret_cast<Uint32*>(dst + static_cast<std::ptrdiff_t>(y) * into->pitch), dw);
     }
 
     if (lockInto) SDL_UnlockSurface(into);
