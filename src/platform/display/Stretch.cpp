@@ -194,11 +194,24 @@ PIMKO_AVX2 __m256i columnsAvx2(const std::uint16_t* v, const std::int32_t* at, _
 #define PIMKO_AVX512 [[gnu::target("avx512f,avx512bw,avx512dq,avx512vl")]]
 #define PIMKO_AVX512_INLINE [[gnu::target("avx512f,avx512bw,avx512dq,avx512vl"), gnu::always_inline]] inline
 
+// Sixteen pixels of the two rows, a and b, weighed by k into the planes.
+PIMKO_AVX512_INLINE void weighRows16(__m512i a, __m512i b, __m512i k, __m512i planes01, __m512i planes23,
+                                     std::uint16_t* v, int plane) {
+    const __m512i lo = _mm512_maddubs_epi16(_mm512_unpacklo_epi8(a, b), k);
+    const __m512i hi = _mm512_maddubs_epi16(_mm512_unpackhi_epi8(a, b), k);
+    const __m512i p01 = _mm512_permutex2var_epi16(lo, planes01, hi), p23 = _mm512_permutex2var_epi16(lo, planes23, hi);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(v), _mm512_castsi512_si256(p01));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(v + plane), _mm512_extracti64x4_epi64(p01, 1));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(v + 2 * plane), _mm512_castsi512_si256(p23));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(v + 3 * plane), _mm512_extracti64x4_epi64(p23, 1));
+}
+
 // Sixteen pixels a step: the two rows' bytes side by side weighed in one
 // multiply-add of bytes (the sum stays below 32768), then each byte into
 // its plane. A row weighs 128 as 64 and 64 with itself, 128 passing a
-// signed byte. The last step reads no further than the row and fills the
-// planes to the sixteen with 0.
+// signed byte. The last step's loads are masked to the row (masking them
+// all costs twice the time where the rows are not in the cache) and fill
+// the planes to the sixteen with 0.
 PIMKO_AVX512 void weighRowsAvx512(const Uint8* __restrict r0, const Uint8* r1, int fh, std::uint16_t* __restrict v,
                                   int w, int plane) {
     if (fh == 0) r1 = r0;
@@ -216,17 +229,13 @@ PIMKO_AVX512 void weighRowsAvx512(const Uint8* __restrict r0, const Uint8* r1, i
         return at;
     }();
     const __m512i planes01 = _mm512_loadu_si512(planes.data()), planes23 = _mm512_loadu_si512(planes.data() + 32);
-    for (int x = 0; x < w; x += 16) {
-        const int left = 4 * (w - x);
-        const __mmask64 m = left >= 64 ? ~__mmask64{0} : (__mmask64{1} << left) - 1;
-        const __m512i a = _mm512_maskz_loadu_epi8(m, r0 + 4 * x), b = _mm512_maskz_loadu_epi8(m, r1 + 4 * x);
-        const __m512i lo = _mm512_maddubs_epi16(_mm512_unpacklo_epi8(a, b), k);
-        const __m512i hi = _mm512_maddubs_epi16(_mm512_unpackhi_epi8(a, b), k);
-        const __m512i p01 = _mm512_permutex2var_epi16(lo, planes01, hi), p23 = _mm512_permutex2var_epi16(lo, planes23, hi);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(v + x), _mm512_castsi512_si256(p01));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(v + plane + x), _mm512_extracti64x4_epi64(p01, 1));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(v + 2 * plane + x), _mm512_castsi512_si256(p23));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(v + 3 * plane + x), _mm512_extracti64x4_epi64(p23, 1));
+    int x = 0;
+    for (; x + 16 <= w; x += 16)
+        weighRows16(_mm512_loadu_si512(r0 + 4 * x), _mm512_loadu_si512(r1 + 4 * x), k, planes01, planes23, v + x, plane);
+    if (x < w) {
+        const __mmask64 m = (__mmask64{1} << (4 * (w - x))) - 1;
+        weighRows16(_mm512_maskz_loadu_epi8(m, r0 + 4 * x), _mm512_maskz_loadu_epi8(m, r1 + 4 * x), k, planes01, planes23,
+                    v + x, plane);
     }
 }
 
@@ -250,8 +259,10 @@ PIMKO_AVX512 void weighColumnsAvx512(const std::uint16_t* __restrict v, int plan
         pixel = _mm512_ternarylogic_epi32(pixel, _mm512_srli_epi32(weighPlane(p + plane, pairs, w), 6), byte1, 0xf8);
         pixel = _mm512_ternarylogic_epi32(pixel, _mm512_slli_epi32(weighPlane(p + 2 * plane, pairs, w), 2), byte2, 0xf8);
         pixel = _mm512_ternarylogic_epi32(pixel, _mm512_slli_epi32(weighPlane(p + 3 * plane, pairs, w), 10), byte3, 0xf8);
-        const int left = n - i;
-        _mm512_mask_storeu_epi32(out + i, left >= 16 ? __mmask16{0xffff} : static_cast<__mmask16>((1u << left) - 1), pixel);
+        if (n - i >= 16)
+            _mm512_storeu_si512(out + i, pixel);
+        else
+            _mm512_mask_storeu_epi32(out + i, static_cast<__mmask16>((1u << (n - i)) - 1), pixel);
     }
 }
 #pragma GCC diagnostic pop
