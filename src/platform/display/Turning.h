@@ -17,7 +17,7 @@ enum class Kernel {
     Portable,  // plain C++, on every processor
     Sse2,      // four samples at a time
     Avx2,      // eight at a time
-    Avx512,    // sixteen at a time (scaling as Avx2)
+    Avx512,    // sixteen at a time, and so the blend and the scaling
 };
 
 bool available(Kernel k);
