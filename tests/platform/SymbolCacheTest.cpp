@@ -120,21 +120,34 @@ TEST_F(SymbolCache, LongRandomUseWithResizesStaysBounded) {
 
 // A picture is drawn from a raster of its very size once its scale holds
 // still; while the scale moves it keeps the raster it has, within limits.
-TEST_F(SymbolCache, APictureHeldStillIsRasterisedAtItsVerySize) {
-    Context::Options o;
-    o.assetDir = dir;
-    o.width = 400;
-    o.height = 300;
-    Context ctx(o);
-    Canvas canvas(400, 300);
-    auto bmp = Bitmap::fromSymbol("a");
-    ctx.stage().addChild(bmp);
-    // One draw a frame, as a window draws.
-    auto draw = [&] {
+// One of the symbols on a stage of its own, drawn as a window draws it.
+struct Shown {
+    static Context::Options options(const fs::path& dir) {
+        Context::Options o;
+        o.assetDir = dir;
+        o.width = 400;
+        o.height = 300;
+        return o;
+    }
+    Shown(const fs::path& dir, const char* symbol) : ctx(options(dir)), bmp(Bitmap::fromSymbol(symbol)) {
+        ctx.stage().addChild(bmp);
+    }
+    void render() { renderStage(ctx.stage(), canvas.renderer()); }
+    // The next frame, drawn once: the picture it was drawn from.
+    const Texture* frame() {
         ctx.scheduler().advanceFrame();
-        renderStage(ctx.stage(), canvas.renderer());
-        return bmp->soleTexture()->pixelWidth();
-    };
+        render();
+        return bmp->soleTexture();
+    }
+    Context ctx;
+    Canvas canvas{400, 300};
+    std::shared_ptr<Bitmap> bmp;
+};
+
+TEST_F(SymbolCache, APictureHeldStillIsRasterisedAtItsVerySize) {
+    Shown shown(dir, "a");
+    auto& bmp = shown.bmp;
+    auto draw = [&] { return shown.frame()->pixelWidth(); };
     struct Step {
         double scale;
         int width;  // of the raster drawn from
@@ -158,7 +171,7 @@ TEST_F(SymbolCache, APictureHeldStillIsRasterisedAtItsVerySize) {
     // has not held still: both draws show the same picture.
     bmp->setScale(0.52);
     EXPECT_EQ(draw(), 50);
-    renderStage(ctx.stage(), canvas.renderer());
+    shown.render();
     EXPECT_EQ(bmp->soleTexture()->pixelWidth(), 50) << "the same frame drawn again";
     EXPECT_EQ(draw(), 52) << "the next frame";
 }
@@ -166,21 +179,12 @@ TEST_F(SymbolCache, APictureHeldStillIsRasterisedAtItsVerySize) {
 // A picture that breathes and blinks: each frame is made at the size the
 // others have while the scale moves, so each frame is rasterised once.
 TEST_F(SymbolCache, TheFramesOfAPictureWhoseScaleMovesShareOneRaster) {
-    Context::Options o;
-    o.assetDir = dir;
-    o.width = 400;
-    o.height = 300;
-    Context ctx(o);
-    Canvas canvas(400, 300);
-    auto bmp = Bitmap::fromSymbol("e");
-    ASSERT_EQ(bmp->totalFrames(), 2);
-    ctx.stage().addChild(bmp);
+    Shown shown(dir, "e");
+    ASSERT_EQ(shown.bmp->totalFrames(), 2);
     auto draw = [&](double scale, int frame) {
-        bmp->setScale(scale);
-        bmp->setFrame(frame);
-        ctx.scheduler().advanceFrame();
-        renderStage(ctx.stage(), canvas.renderer());
-        return bmp->soleTexture();
+        shown.bmp->setScale(scale);
+        shown.bmp->setFrame(frame);
+        return shown.frame();
     };
     const Texture* open = draw(1.0, 1);
     ASSERT_EQ(open->pixelWidth(), 100);
@@ -190,7 +194,7 @@ TEST_F(SymbolCache, TheFramesOfAPictureWhoseScaleMovesShareOneRaster) {
     EXPECT_EQ(draw(1.06, 1), open) << "the first frame found again";
     EXPECT_EQ(draw(1.08, 2), closed);
     EXPECT_EQ(draw(1.05, 1), open);
-    EXPECT_EQ(ctx.symbols().cachedCount(), 2u) << "one raster a frame";
+    EXPECT_EQ(shown.ctx.symbols().cachedCount(), 2u) << "one raster a frame";
     // Held still, the frame shown is made at its very size.
     EXPECT_EQ(draw(1.05, 1)->pixelWidth(), 105);
     EXPECT_EQ(draw(1.05, 2)->pixelWidth(), 105) << "a new frame of a picture held still: at its size";
