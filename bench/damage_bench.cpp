@@ -2,12 +2,15 @@
 // picture kept from frame to frame as the software window keeps its own:
 // the home screen by day and by night and a catcher game, at five stage
 // sizes. Arguments: width, height, damage (0 whole, 1 only what changed).
+// BM_HomeByNightPaced: the night's frames a window's frame apart.
 // BM_Blend: the blend of a picture copied straight into the window.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <memory>
+#include <thread>
 
 #include "BenchApp.h"
 #include "pimko/PimkoMain.h"
@@ -23,7 +26,8 @@ namespace {
 
 using pimko::CatcherScreen;
 
-void run(benchmark::State& state, BenchApp& a) {
+// nap: the untimed wait after each frame, as a window waits for the next.
+void run(benchmark::State& state, BenchApp& a, std::chrono::milliseconds nap = {}) {
     platform::DamageDrawer drawer;
     drawer.setEnabled(state.range(2) != 0);
     drawer.setOutline(false);
@@ -36,6 +40,11 @@ void run(benchmark::State& state, BenchApp& a) {
         SDL_RenderFlush(a.canvas.renderer().sdl());
         pixels += drawer.lastArea();
         ++frames;
+        if (nap.count() > 0) {
+            state.PauseTiming();
+            std::this_thread::sleep_for(nap);
+            state.ResumeTiming();
+        }
     }
     state.counters["rects"] = static_cast<double>(rects) / static_cast<double>(frames);
     state.counters["calls"] = static_cast<double>(a.canvas.renderer().drawCalls() - calls) / static_cast<double>(frames);
@@ -44,15 +53,20 @@ void run(benchmark::State& state, BenchApp& a) {
                                (static_cast<double>(frames) * static_cast<double>(state.range(0) * state.range(1)));
 }
 
-void home(benchmark::State& state, const char* clock) {
+void home(benchmark::State& state, const char* clock, std::chrono::milliseconds nap = {}) {
     BenchApp a(clock, static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     // Through the credits; every piece rasterised once.
     for (int i = 0; i < 12 * 30; ++i) a.ctx.scheduler().advanceFrame();
     a.frame();
-    run(state, a);
+    run(state, a, nap);
 }
 void BM_HomeByDay(benchmark::State& state) { home(state, "2026-12-23T12:00:00"); }
 void BM_HomeByNight(benchmark::State& state) { home(state, "2026-12-23T22:00:00"); }
+// The same frames 33 ms apart, as a window draws them: the wait untimed. On
+// a machine whose caches serve others meanwhile, each frame starts cold.
+void BM_HomeByNightPaced(benchmark::State& state) {
+    home(state, "2026-12-23T22:00:00", std::chrono::milliseconds(1000 / 30 - 3));
+}
 
 // A game running, its minute held so that it never ends.
 void BM_Catcher(benchmark::State& state) {
@@ -133,6 +147,12 @@ BENCHMARK(BM_Blend)
 
 BENCHMARK(BM_HomeByDay)->Apply(sizes);
 BENCHMARK(BM_HomeByNight)->Apply(sizes);
+BENCHMARK(BM_HomeByNightPaced)
+    ->Args({1280, 720, 1})
+    ->Args({2560, 1440, 1})
+    ->ArgNames({"w", "h", "damage"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(150);
 BENCHMARK(BM_Catcher)->Apply(sizes);
 
 }  // namespace
