@@ -582,7 +582,10 @@ PIMKO_AVX512 __m512d reciprocal(__m256i d) {
                                                                       Uint32* __restrict out, const int n) {
     const auto* const row0 = reinterpret_cast<const long long*>(ink.base);
     const auto* const row1 = reinterpret_cast<const long long*>(ink.base + ink.pitch);
-    Ahead ahead(ink, U, V);
+    // Where each sample's lower row lies three rows on, from where it lies
+    // now: asked for sample by sample, since sixteen cross as many rows as
+    // they slant over.
+    const __m512i ahead = _mm512_set1_epi32((times(3, ink.rowU) >> 16) + ((times(3, ink.rowV) >> 16) + 1) * (ink.pitch / 4));
     const __m512i low = _mm512_set1_epi32(0x00ff00ff), half = _mm512_set1_epi16(128), whole = _mm512_set1_epi16(256);
     const __m512i across = _mm512_set1_epi32(1 | (ink.pitch / 4) << 16);
     const __m512i steps = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
@@ -592,13 +595,16 @@ PIMKO_AVX512 __m512d reciprocal(__m256i d) {
     __m512i u = _mm512_add_epi32(_mm512_set1_epi32(U), _mm512_mullo_epi32(steps, _mm512_set1_epi32(dU)));
     __m512i v = _mm512_add_epi32(_mm512_set1_epi32(V), _mm512_mullo_epi32(steps, _mm512_set1_epi32(dV)));
     const __m512i du16 = _mm512_set1_epi32(times(16, dU)), dv16 = _mm512_set1_epi32(times(16, dV));
-    for (int i = 0; i < n; i += 16, ahead.step(times(16, dU), times(16, dV))) {
-        ahead.fetch(ink, 0, 0), ahead.fetch(ink, times(4, dU), times(4, dV));
-        ahead.fetch(ink, times(8, dU), times(8, dV)), ahead.fetch(ink, times(12, dU), times(12, dV));
+    for (int i = 0; i < n; i += 16) {
         const __mmask16 live = n - i >= 16 ? __mmask16(0xffff) : static_cast<__mmask16>((1u << (n - i)) - 1);
         const __m512i at = _mm512_madd_epi16(
             _mm512_or_si512(_mm512_srli_epi32(u, 16), _mm512_and_si512(v, _mm512_set1_epi32(static_cast<int>(0xffff0000u)))),
             across);
+        alignas(64) std::int32_t soon[16];
+        _mm512_store_si512(soon, _mm512_add_epi32(at, ahead));
+        for (const std::int32_t k : soon)
+            __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(ink.base) +
+                                                             static_cast<std::uintptr_t>(std::intptr_t{k} * 4)));
         const __m256i atLow = _mm512_castsi512_si256(at), atHigh = _mm512_extracti64x4_epi64(at, 1);
         const __mmask8 liveLow = static_cast<__mmask8>(live), liveHigh = static_cast<__mmask8>(live >> 8);
         const __m512i zero = _mm512_setzero_si512();
