@@ -8,6 +8,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -556,6 +557,68 @@ TEST_F(Damage, ATurningPictureIsSampledRightToItsEdges) {
     }
 }
 
+// A large picture that breathes or turns redraws the bands of rows its
+// outline reaches, not the box round it, and still leaves nothing behind
+// where it shrank or turned away.
+TEST(InkBands, ALargeOutlineRedrawsItsBandsNotItsBox) {
+    constexpr int W = 1000, H = 720;
+    Context::Options o;
+    o.assetDir = PIMKO_ASSET_DIR;
+    o.dataDir = std::filesystem::temp_directory_path();
+    o.width = W, o.height = H;
+    Context ctx(o);
+    Canvas kept(W, H), whole(W, H);
+    DamageDrawer drawer;
+    drawer.setEnabled(true);
+    drawer.setOutline(false);
+    auto ground = box(0x3366aa, W, H);
+    ctx.stage().addChild(ground);
+    auto draw = [&](const std::string& what) {
+        ctx.scheduler().advanceFrame();
+        drawer.draw(ctx.stage(), kept.renderer());
+        renderStage(ctx.stage(), whole.renderer());
+        EXPECT_EQ(differing(kept, whole, W, H), 0) << what << ": pixels left behind";
+    };
+    struct Case {
+        const char* what;
+        bool turns;
+        std::function<void(Bitmap&, int)> change;
+    } cases[] = {
+        {"breathing", false,
+         [](Bitmap& b, int i) {
+             b.setScaleY(2.5 * (1 + 0.04 * std::sin(i)));
+             b.setScaleX(2.5 * (1 - 0.02 * std::sin(i)));
+         }},
+        {"turning", true, [](Bitmap& b, int i) { b.setRotation(7.5 * i); }},
+        {"turning and floating", true,
+         [](Bitmap& b, int i) {
+             b.setRotation(20 + 4 * std::cos(i));
+             b.setY(360 + 3.3 * std::sin(i));
+         }},
+    };
+    for (const Case& c : cases) {
+        auto leaning = std::make_shared<Bitmap>(wedge(200));
+        leaning->turns = c.turns;
+        leaning->setPosition(500, 360);
+        leaning->setScale(2.5);
+        ctx.stage().addChild(leaning);
+        draw(c.what);
+        const Texture& t = *leaning->soleTexture();
+        double drawn = 0, boxes = 0;
+        for (int i = 1; i <= 8; ++i) {
+            const Rect before = t.inkedCover(leaning->localMatrix());
+            c.change(*leaning, i);
+            const Rect both = before.united(t.inkedCover(leaning->localMatrix()));
+            draw(std::string(c.what) + ", frame " + std::to_string(i));
+            EXPECT_GT(drawer.lastArea(), 0) << c.what << ", frame " << i;
+            drawn += static_cast<double>(drawer.lastArea()), boxes += both.w * both.h;
+        }
+        EXPECT_LT(drawn, 0.75 * boxes) << c.what << ": its box redrawn";
+        ctx.stage().removeChild(leaning);
+        draw(std::string(c.what) + ", taken off");
+    }
+}
+
 // Pictures copied 1:1 and turning ones are drawn straight into the
 // target's pixels: over everything under them, whole or in the pieces
 // damage cuts them into, they must give exactly the pixels the renderer
@@ -927,6 +990,66 @@ TEST(StraightDrawing, FadedPicturesBlendAsThroughAFadedCopy) {
             EXPECT_EQ(rows, 0) << what << ": rows faded otherwise";
             for (SDL_Surface* s : {ref, scaled, faded}) SDL_FreeSurface(s);
         }
+    }
+}
+
+// An outline's bands are joined in order while the whole join wastes less
+// than a rectangle costs: not by each step's share, which a slow taper
+// would pass at every step, covering its box again.
+TEST(InkBands, JoinAlongWhileTheWholeJoinPays) {
+    struct Case {
+        const char* what;
+        std::vector<Rect> in, out;
+    } cases[] = {
+        {"none", {}, {}},
+        {"alike, one above the other", {{0, 0, 100, 32}, {0, 32, 100, 32}}, {{0, 0, 100, 64}}},
+        {"a narrow one under a wide one", {{0, 0, 300, 32}, {100, 32, 40, 32}}, {{0, 0, 300, 32}, {100, 32, 40, 32}}},
+        {"a slow taper",
+         {{0, 0, 200, 32}, {0, 32, 160, 32}, {0, 64, 120, 32}, {0, 96, 80, 32}},
+         {{0, 0, 200, 96}, {0, 96, 80, 32}}},
+        {"far apart", {{0, 0, 50, 32}, {600, 0, 50, 32}}, {{0, 0, 50, 32}, {600, 0, 50, 32}}},
+    };
+    for (auto& c : cases) {
+        std::vector<Rect> got = c.in;
+        joinAlong(got);
+        ASSERT_EQ(got.size(), c.out.size()) << c.what;
+        for (std::size_t i = 0; i < got.size(); ++i)
+            EXPECT_TRUE(got[i].x == c.out[i].x && got[i].y == c.out[i].y && got[i].w == c.out[i].w && got[i].h == c.out[i].h)
+                << c.what << ": " << got[i].x << "," << got[i].y << " " << got[i].w << "x" << got[i].h;
+    }
+}
+
+// However many come in, what comes out covers them, and no two left
+// would be worth joining.
+TEST(CoverRects, LeavesNoJoinThatPays) {
+    const SDL_Rect stage{0, 0, 2560, 1440};
+    std::mt19937 rng(7);
+    for (int round = 0; round < 40; ++round) {
+        std::vector<Rect> in;
+        const int n = 5 + round * 2;
+        for (int i = 0; i < n; ++i) {
+            std::uniform_real_distribution<double> x(0, 2200), y(0, 1300), size(4, 300);
+            in.push_back({x(rng), y(rng), size(rng), size(rng) / 4});
+        }
+        const std::vector<SDL_Rect> got = coverRects(in, stage);
+        ASSERT_LE(got.size(), 24u) << n << " in";
+        for (const Rect& r : in) {
+            const SDL_Rect p{static_cast<int>(std::floor(r.x)), static_cast<int>(std::floor(r.y)), 1, 1};
+            const SDL_Rect q{static_cast<int>(std::ceil(r.right())) - 1, static_cast<int>(std::ceil(r.bottom())) - 1, 1, 1};
+            auto held = [&](const SDL_Rect& px) {
+                return std::any_of(got.begin(), got.end(), [&](const SDL_Rect& g) { return SDL_HasIntersection(&g, &px); });
+            };
+            EXPECT_TRUE(held(p) && held(q)) << n << " in: " << r.x << "," << r.y << " not covered";
+        }
+        if (got.size() >= 24) continue;
+        for (std::size_t i = 0; i < got.size(); ++i)
+            for (std::size_t j = i + 1; j < got.size(); ++j) {
+                SDL_Rect u;
+                SDL_UnionRect(&got[i], &got[j], &u);
+                const long long waste = static_cast<long long>(u.w) * u.h - static_cast<long long>(got[i].w) * got[i].h -
+                                        static_cast<long long>(got[j].w) * got[j].h;
+                EXPECT_GT(waste, kDamageRectCost) << n << " in: two left that pay to join";
+            }
     }
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/Context.h"
+#include "platform/display/DamageDrawer.h"
 #include "platform/display/Renderer.h"
 #include "platform/display/Texture.h"
 
@@ -69,18 +70,42 @@ Texture* Bitmap::texture(double s, bool drawing) const {
 
 void Bitmap::prepare(double deviceScale) { texture(deviceScale, false); }
 
+namespace {
+// Stage rows in a band of a large picture's outline, and the least of its
+// box it must leave out to be marked by its bands.
+constexpr int kInkBand = 32;
+constexpr double kInkBandSaving = 0.1;
+constexpr double kInkBandLeast = 256 * 256;
+}  // namespace
+
 bool Bitmap::paintedPieces(const Matrix& m, std::vector<Rect>& out) const {
-    if (!m.axisAligned() || m.a <= 0 || m.d <= 0) return false;
-    // The raster the draw will take: where the pieces hold, it is copied 1:1
-    // at its very size, as the renderer places it.
+    // The raster the draw will take.
     double s = std::max(m.scaleX(), m.scaleY());
     Texture* t = texture(s, false);
-    if (!t || !t->sparse()) return false;
+    if (!t) return false;
+    const bool straight = m.axisAligned() && m.a > 0 && m.d > 0;
     const int tw = t->pixelWidth(), th = t->pixelHeight();
-    if (std::lround(rect_.w * s) != tw || std::lround(rect_.h * s) != th) return false;
-    SDL_FRect d = Renderer::landing(t->localRect(), m, tw, th);
-    if (d.w != tw || d.h != th) return false;
-    for (const SDL_Rect& p : t->pieces()) out.push_back(Rect{d.x + p.x, d.y + p.y, static_cast<double>(p.w), static_cast<double>(p.h)});
+    if (straight && t->sparse() && std::lround(rect_.w * s) == tw && std::lround(rect_.h * s) == th) {
+        // Copied 1:1 at its very size, as the renderer places it: its pieces.
+        SDL_FRect d = Renderer::landing(t->localRect(), m, tw, th);
+        if (d.w == tw && d.h == th) {
+            for (const SDL_Rect& p : t->pieces())
+                out.push_back(Rect{d.x + p.x, d.y + p.y, static_cast<double>(p.w), static_cast<double>(p.h)});
+            return true;
+        }
+    }
+    // A large picture whose outline leaves much of its box empty (a figure
+    // that breathes, a turning disc): the bands of rows its ink reaches, so
+    // what lies round it is not drawn again.
+    if (!straight && !cutsCleanly(m)) return false;
+    const Rect box = t->inkedCover(m);
+    if (box.w * box.h < kInkBandLeast) return false;
+    std::vector<Rect> bands = t->inkedBands(m, kInkBand);
+    double area = 0;
+    for (const Rect& b : bands) area += b.w * b.h;
+    if (bands.empty() || area > box.w * box.h * (1 - kInkBandSaving)) return false;
+    joinAlong(bands);
+    out.insert(out.end(), bands.begin(), bands.end());
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <tuple>
 
 #include "platform/display/Renderer.h"
 #include "platform/display/Stage.h"
@@ -13,15 +14,14 @@ namespace {
 
 long long area(const SDL_Rect& r) { return static_cast<long long>(r.w) * r.h; }
 
+// Both are never empty here.
 SDL_Rect unite(const SDL_Rect& a, const SDL_Rect& b) {
-    SDL_Rect u;
-    SDL_UnionRect(&a, &b, &u);
-    return u;
+    const int l = std::min(a.x, b.x), t = std::min(a.y, b.y);
+    return SDL_Rect{l, t, std::max(a.x + a.w, b.x + b.w) - l, std::max(a.y + a.h, b.y + b.h) - t};
 }
 
-// Each rectangle drawn walks the tree and starts its copies again: worth
-// about this many pixels of drawing.
-constexpr long long kRectCost = 64 * 64;
+// Pixels their join covers that neither does alone (negative where they overlap).
+long long joinWaste(const SDL_Rect& a, const SDL_Rect& b) { return area(unite(a, b)) - area(a) - area(b); }
 
 bool envSaysOn(const char* name) {
     const char* v = std::getenv(name);
@@ -76,6 +76,26 @@ std::vector<SDL_Rect> tiled(const std::vector<SDL_Rect>& in, const SDL_Rect& bou
 
 }  // namespace
 
+void joinAlong(std::vector<Rect>& pieces) {
+    std::size_t kept = 0;
+    double inked = 0;  // of the pieces in the last one kept
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        const double own = pieces[i].w * pieces[i].h;
+        if (kept > 0) {
+            // What the whole join wastes, not this step's share: a long
+            // chain of small steps would cover the box again.
+            Rect& last = pieces[kept - 1];
+            const Rect u = last.united(pieces[i]);
+            if (u.w * u.h - inked - own <= static_cast<double>(kDamageRectCost)) {
+                last = u, inked += own;
+                continue;
+            }
+        }
+        pieces[kept++] = pieces[i], inked = own;
+    }
+    pieces.resize(kept);
+}
+
 std::vector<SDL_Rect> coverRects(const std::vector<Rect>& rects, const SDL_Rect& bounds, std::size_t most) {
     std::vector<SDL_Rect> out;
     for (const Rect& r : rects) {
@@ -89,25 +109,59 @@ std::vector<SDL_Rect> coverRects(const std::vector<Rect>& rects, const SDL_Rect&
         if (rr <= l || bb <= t) continue;
         out.push_back(SDL_Rect{static_cast<int>(l), static_cast<int>(t), static_cast<int>(rr - l), static_cast<int>(bb - t)});
     }
+    // What an object painted and paints again where it stood is there twice.
+    std::sort(out.begin(), out.end(), [](const SDL_Rect& a, const SDL_Rect& b) {
+        return std::tie(a.y, a.x, a.h, a.w) < std::tie(b.y, b.x, b.h, b.w);
+    });
+    out.erase(std::unique(out.begin(), out.end(), [](const SDL_Rect& a, const SDL_Rect& b) { return SDL_RectEquals(&a, &b); }),
+              out.end());
     // Many (the pieces of mostly empty pictures): whole tiles first.
     if (out.size() > 2 * most) out = tiled(out, bounds, 2 * most);
     // Join the pair that wastes least while a join pays (or while too many
-    // are left); a join may make others worth joining, so look again.
+    // are left); a join may make others worth joining, so look again. Each
+    // one's cheapest partner is kept, and only the joined one's row and the
+    // rows that pointed at the pair are weighed again: the pieces of a few
+    // outlines make a hundred rectangles, every frame.
     most = std::max<std::size_t>(1, most);
-    for (;;) {
-        long long best = 0;
-        std::size_t bi = 0, bj = 0;
-        bool found = false;
-        for (std::size_t i = 0; i < out.size(); ++i)
-            for (std::size_t j = i + 1; j < out.size(); ++j) {
-                long long waste = area(unite(out[i], out[j])) - area(out[i]) - area(out[j]);
-                if (!found || waste < best) best = waste, bi = i, bj = j, found = true;
+    const std::size_t n = out.size();
+    std::vector<char> alive(n, 1);
+    std::vector<long long> best(n);
+    std::vector<std::size_t> partner(n, n);
+    auto waste = [&](std::size_t i, std::size_t j) { return joinWaste(out[i], out[j]); };
+    auto weigh = [&](std::size_t i) {
+        partner[i] = n;
+        for (std::size_t j = 0; j < n; ++j) {
+            if (j == i || !alive[j]) continue;
+            const long long w = waste(i, j);
+            // Ties go to the first pair, as a scan of the pairs in order would.
+            if (partner[i] == n || w < best[i]) best[i] = w, partner[i] = j;
+        }
+    };
+    for (std::size_t i = 0; i < n; ++i) weigh(i);
+    for (std::size_t left = n; left > 1;) {
+        std::size_t bi = n;
+        for (std::size_t i = 0; i < n; ++i)
+            if (alive[i] && partner[i] != n && (bi == n || best[i] < best[bi])) bi = i;
+        if (bi == n || (best[bi] > kDamageRectCost && left <= most)) break;
+        std::size_t i = std::min(bi, partner[bi]), j = std::max(bi, partner[bi]);
+        out[i] = unite(out[i], out[j]);
+        alive[j] = 0;
+        --left;
+        weigh(i);
+        for (std::size_t k = 0; k < n; ++k) {
+            if (!alive[k] || k == i) continue;
+            if (partner[k] == i || partner[k] == j) {
+                weigh(k);
+            } else if (const long long w = waste(k, i); w < best[k] || (w == best[k] && i < partner[k])) {
+                best[k] = w, partner[k] = i;
             }
-        if (!found || (best > kRectCost && out.size() <= most)) break;
-        out[bi] = unite(out[bi], out[bj]);
-        out.erase(out.begin() + static_cast<std::ptrdiff_t>(bj));
+        }
     }
-    return out;
+    std::vector<SDL_Rect> kept;
+    kept.reserve(n);
+    for (std::size_t i = 0; i < n; ++i)
+        if (alive[i]) kept.push_back(out[i]);
+    return kept;
 }
 
 DamageDrawer::DamageDrawer() : enabled_(!envSaysOff("PIMKO_DAMAGE")), outline_(envSaysOn("PIMKO_SHOW_DAMAGE")) {}

@@ -11,6 +11,15 @@ namespace platform {
 class Renderer;
 class Stage;
 
+// Each rectangle drawn walks the tree and starts its copies again: worth
+// about this many pixels of drawing.
+inline constexpr long long kDamageRectCost = 64 * 64;
+
+// Joins each of an outline's pieces, in order, with the one after it while
+// the join wastes fewer pixels than drawing one more rectangle: a picture's
+// bands of rows become a few rectangles before the stage's are weighed.
+void joinAlong(std::vector<Rect>& pieces);
+
 // A few rectangles of whole pixels covering the given ones within `bounds`:
 // overlapping or nearly touching ones are joined where the join costs less
 // than drawing both, and never more than `most` are kept.

@@ -167,6 +167,63 @@ Rect Texture::inkedCover(const Matrix& m) const {
     return rr > l && bb > t ? Rect{l, t, rr - l, bb - t} : Rect{};
 }
 
+std::vector<Rect> Texture::inkedBands(const Matrix& m, int band) const {
+    std::vector<Rect> out;
+    if (inkR_ < 0 || w_ <= 0 || h_ <= 0 || band <= 0 || static_cast<int>(inkRows_.size()) != h_) return out;
+    const Rect cover = inkedCover(m);
+    if (cover.empty()) return out;
+    const double top = std::floor(cover.y / band) * band;
+    auto add = [&](double y, double l, double r) {
+        l = std::max(l, cover.x), r = std::min(r, cover.right());
+        const double t = std::max(y, cover.y), b = std::min(y + band, cover.bottom());
+        if (r > l && b > t) out.push_back(Rect{l, t, r - l, b - t});
+    };
+    if (m.axisAligned() && m.a > 0 && m.d > 0) {
+        // Scaled through a copy of the size it lands at: a copy's pixel
+        // samples the picture's two nearest rows and columns.
+        const SDL_FRect d = Renderer::landing(local_, m, w_, h_);
+        if (d.w <= 0 || d.h <= 0) return out;
+        const double sx = d.w / w_, sy = d.h / h_;
+        for (double y = top; y < cover.bottom(); y += band) {
+            const int v0 = std::max(0, static_cast<int>(std::floor((y - d.y) / sy)) - 2);
+            const int v1 = std::min(h_, static_cast<int>(std::ceil((y + band - d.y) / sy)) + 2);
+            int first = w_, end = 0;
+            for (int v = v0; v < v1; ++v) {
+                const InkRow& row = inkRows_[static_cast<std::size_t>(v)];
+                if (row.end > row.first) first = std::min(first, row.first), end = std::max(end, row.end);
+            }
+            if (end > first) add(y, d.x + (first - 2) * sx, d.x + (end + 2) * sx);
+        }
+        return out;
+    }
+    if (inkHull_.empty()) return out;
+    // Turned: each band cuts the reach's convex outline in one span.
+    const Matrix px = m * Matrix{local_.w / w_, 0, 0, local_.h / h_, local_.x, local_.y};
+    std::vector<Point> poly;
+    poly.reserve(inkHull_.size());
+    for (Point q : inkHull_) poly.push_back(px.apply(Point{q.x + 0.5, q.y + 0.5}));
+    for (double y = top; y < cover.bottom(); y += band) {
+        const double b = y + band;
+        double l = INFINITY, r = -INFINITY;
+        for (std::size_t i = 0; i < poly.size(); ++i) {
+            const Point p = poly[i], q = poly[(i + 1) % poly.size()];
+            const double lo = std::max(std::min(p.y, q.y), y), hi = std::min(std::max(p.y, q.y), b);
+            if (lo > hi) continue;
+            if (p.y == q.y) {
+                l = std::min({l, p.x, q.x}), r = std::max({r, p.x, q.x});
+                continue;
+            }
+            // The edge's part within the band: its ends are the extremes.
+            for (double at : {lo, hi}) {
+                const double x = p.x + (q.x - p.x) * (at - p.y) / (q.y - p.y);
+                l = std::min(l, x), r = std::max(r, x);
+            }
+        }
+        if (r > l) add(y, l - 1, r + 1);
+    }
+    return out;
+}
+
 Texture::~Texture() {
     tex_.reset();
     if (surface_) SDL_FreeSurface(surface_);

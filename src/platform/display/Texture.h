@@ -59,6 +59,11 @@ public:
     // circle round them. A turning disc then reaches no further than its
     // disc. Empty for a blank picture; the whole picture when not surveyed.
     Rect inkedCover(const Matrix& m) const;
+    // Where m makes it paint, as the part of each band of `band` stage rows
+    // (counted from the stage's top) that its ink reaches, within
+    // inkedCover(m): for a picture drawn scaled or turned whose outline
+    // leaves much of its box empty. Empty when not surveyed.
+    std::vector<Rect> inkedBands(const Matrix& m, int band) const;
     // The pixels, in the picture's own, that are not fully transparent.
     const SDL_Rect& inkBox() const { return inkBox_; }
     // A circle, in its pixels, round every corner of them; radius below
