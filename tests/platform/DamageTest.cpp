@@ -1033,13 +1033,15 @@ TEST(CoverRects, LeavesNoJoinThatPays) {
         }
         const std::vector<SDL_Rect> got = coverRects(in, stage);
         ASSERT_LE(got.size(), 24u) << n << " in";
+        std::vector<char> held(static_cast<std::size_t>(stage.w) * stage.h, 0);
+        for (const SDL_Rect& g : got)
+            for (int y = g.y; y < g.y + g.h; ++y) std::fill_n(held.begin() + y * stage.w + g.x, g.w, 1);
         for (const Rect& r : in) {
-            const SDL_Rect p{static_cast<int>(std::floor(r.x)), static_cast<int>(std::floor(r.y)), 1, 1};
-            const SDL_Rect q{static_cast<int>(std::ceil(r.right())) - 1, static_cast<int>(std::ceil(r.bottom())) - 1, 1, 1};
-            auto held = [&](const SDL_Rect& px) {
-                return std::any_of(got.begin(), got.end(), [&](const SDL_Rect& g) { return SDL_HasIntersection(&g, &px); });
-            };
-            EXPECT_TRUE(held(p) && held(q)) << n << " in: " << r.x << "," << r.y << " not covered";
+            long missed = 0;
+            for (int y = static_cast<int>(std::floor(r.y)); y < static_cast<int>(std::ceil(r.bottom())); ++y)
+                for (int x = static_cast<int>(std::floor(r.x)); x < static_cast<int>(std::ceil(r.right())); ++x)
+                    missed += !held[static_cast<std::size_t>(y) * stage.w + x];
+            EXPECT_EQ(missed, 0) << n << " in: " << r.x << "," << r.y << " not covered";
         }
         if (got.size() >= 24) continue;
         for (std::size_t i = 0; i < got.size(); ++i)
