@@ -71,8 +71,8 @@ Texture* Bitmap::texture(double s, bool drawing) const {
 void Bitmap::prepare(double deviceScale) { texture(deviceScale, false); }
 
 namespace {
-// Stage rows in a band of a large picture's outline, and the least of its
-// box it must leave out to be marked by its bands.
+// Stage rows in a band of a large picture's outline; the share of its box
+// the bands must leave out, and the least box (stage pixels) worth it.
 constexpr int kInkBand = 32;
 constexpr double kInkBandSaving = 0.1;
 constexpr double kInkBandLeast = 256 * 256;
@@ -95,9 +95,9 @@ bool Bitmap::paintedPieces(const Matrix& m, std::vector<Rect>& out) const {
         }
     }
     // A large picture whose outline leaves much of its box empty (a figure
-    // that breathes, a turning disc): the bands of rows its ink reaches, so
-    // what lies round it is not drawn again.
-    if (!straight && !cutsCleanly(m)) return false;
+    // that breathes, a slanted rocket): the bands of rows its ink reaches,
+    // so what lies round it is not drawn again.
+    if (!cutsCleanly(m)) return false;
     const Rect box = t->inkedCover(m);
     if (box.w * box.h < kInkBandLeast) return false;
     std::vector<Rect> bands = t->inkedBands(m, kInkBand);
