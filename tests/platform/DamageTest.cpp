@@ -646,8 +646,14 @@ TEST_F(Damage, PicturesDrawnStraightAreDrawnAsByTheRenderer) {
     auto shrunk = std::make_shared<Bitmap>(stripes(70, 50, true));
     shrunk->setPosition(20, 200);
     shrunk->setScale(0.77);
+    // And a disc scaled, clear round its rim: its rows are scaled and
+    // blended only where they reach its ink.
+    auto puff = std::make_shared<Bitmap>(softDisc(57, 23));
+    puff->setPosition(300, 120);
+    puff->setScale(1.23);
     scene->addChild(grown);
     scene->addChildAt(shrunk, 1);
+    scene->addChildAt(puff, 3);
     // A small one faded, as a star at rest, then glinting.
     auto faint = std::make_shared<Bitmap>(softDisc(41, 16));
     faint->setPosition(330, 200);
@@ -668,6 +674,7 @@ TEST_F(Damage, PicturesDrawnStraightAreDrawnAsByTheRenderer) {
         // Something beside it changes too, so that damage cuts the wheel's box.
         blue->setX(blue->x() + 23);
         grown->setScaleY(grown->scaleY() + 0.04);
+        puff->setScaleX(puff->scaleX() - 0.03);
         drawAndCompare("turned");
         copied.renderer().beginFrame(W, H);  // and its room for copies
         renderStage(ctx->stage(), copied.renderer());
@@ -723,18 +730,29 @@ TEST_F(Damage, WhatLandsOnTheSamePixelsRedrawsNothing) {
     }
 }
 
-// The scaled copies a renderer keeps: two of a picture at most, let go once
-// it is no longer drawn scaled, and within the budget.
+// The scaled copies a renderer keeps where the target's pixels are not at
+// hand: two of a picture at most, let go once it is no longer drawn scaled,
+// and within the budget. Where they are, only of a picture held at one
+// scaled size from its third frame there on; one whose scale moves has none.
 TEST(ScaledCopies, AreFewAndGoWhenNotDrawn) {
     Canvas canvas(300, 200);
     Renderer& r = canvas.renderer();
     auto a = stripes(40, 30, false), b = stripes(50, 20, true);
-    for (int f = 0; f < 40; ++f) {
+    auto draw = [&](int f) {
         r.beginFrame(300, 200);
         double s = 1.5 + 0.02 * (f % 20);
         r.drawTexture(*a, Matrix{s, 0, 0, s, 10, 10}, 1.0);
         r.drawTexture(*a, Matrix{s, 0, 0, s, 100, 10}, 0.5);  // the same size again: no new copy
         r.drawTexture(*b, Matrix{2, 0, 0, 2, 10, 100}, 1.0);
+    };
+    for (int f = 0; f < 10; ++f) {
+        draw(f);
+        EXPECT_EQ(r.scaledCopies(), f < 2 ? 0u : 1u) << "straight, frame " << f;
+    }
+    r.setDirect(false);
+    for (int f = 0; f < 40; ++f) {
+        draw(f);
+        EXPECT_GE(r.scaledCopies(), 2u) << "frame " << f;
         EXPECT_LE(r.scaledCopies(), 3u) << "frame " << f;
     }
     EXPECT_LE(r.scaledBytes(), std::size_t{4} << 20);
@@ -747,7 +765,8 @@ TEST(ScaledCopies, AreFewAndGoWhenNotDrawn) {
     EXPECT_EQ(r.scaledBytes(), 0u);
 }
 
-// The frames of a breathing picture, more than the budget holds copies of,
+// The frames of a breathing picture drawn through copies (where the
+// target's pixels are not at hand), more than the budget holds copies of,
 // take over the textures of the copies they push out: after the first
 // round no texture is made, and each frame still draws as on a renderer
 // with no copies before it.
@@ -756,6 +775,7 @@ TEST(ScaledCopies, FramesPushedOutOfTheBudgetHandTheirTexturesOn) {
     std::vector<std::shared_ptr<Texture>> frames;
     for (int i = 0; i < 5; ++i) frames.push_back(stripes(1000 + i, 800, i == 2));
     Canvas kept(W, H);
+    kept.renderer().setDirect(false);
     long madeAfterFirstRound = 0;
     for (int round = 0; round < 3; ++round) {
         // A long look at the first frame, then a blink through the others.
@@ -769,6 +789,7 @@ TEST(ScaledCopies, FramesPushedOutOfTheBudgetHandTheirTexturesOn) {
             kept.renderer().drawTexture(pic, m, 1.0);
             SDL_RenderFlush(kept.renderer().sdl());
             Canvas fresh(W, H);
+            fresh.renderer().setDirect(false);
             fresh.renderer().beginFrame(W, H);
             fresh.clear(SDL_Color{20, 40, 60, 255});
             fresh.renderer().drawTexture(pic, m, 1.0);
@@ -928,8 +949,8 @@ std::shared_ptr<Texture> oddOneOut(int w, int h, bool) {
 
 // Drawn straight, a faded picture of any size, 1:1 or scaled, opaque or
 // not, gives the pixels of SDL fading it into a copy (each alpha times the
-// fade over 255) and blending that copy, with no copy kept at 1:1; unfaded,
-// those of SDL blending it.
+// fade over 255) and blending that copy, with no copy kept; unfaded, those
+// of SDL blending it.
 TEST(StraightDrawing, FadedPicturesBlendAsThroughAFadedCopy) {
     constexpr int W = 300, H = 240;
     struct Case {
@@ -972,7 +993,7 @@ TEST(StraightDrawing, FadedPicturesBlendAsThroughAFadedCopy) {
             r.drawTexture(*pic, Matrix{c.scale, 0, 0, c.scale, static_cast<double>(x), static_cast<double>(y)}, c.alpha);
             SDL_RenderFlush(r.sdl());
             EXPECT_EQ(r.straightDraws() - straight, 1) << what << ": not drawn straight";
-            EXPECT_EQ(r.scaledCopies(), c.scale == 1.0 ? 0u : 1u) << what;
+            EXPECT_EQ(r.scaledCopies(), 0u) << what;
             // SDL's way: scaled, faded into a copy, blended.
             SDL_Surface* scaled = argb(dw, dh);
             SDL_Surface* faded = argb(dw, dh);

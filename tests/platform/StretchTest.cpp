@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cstdio>
 #include <new>
 #include <memory>
@@ -151,6 +152,59 @@ TEST(Stretch, EveryLoopGivesSdlsLinearScalingByteForByte) {
     EXPECT_GE(kernels, 2) << "only the plain C++ loop ran";
 #endif
     EXPECT_GE(kernels, 1);
+}
+
+// Made a piece at a time, in any order, any columns of any row are those of
+// the whole picture scaled; and outside the columns said to read some
+// source columns, a row weighs none of them.
+TEST(Stretch, PiecesOfRowsAreThoseOfTheWholePicture) {
+    kernels::Kept kept;
+    std::mt19937 rng(20261227);
+    for (auto k : kernels::all) {
+        if (!turning::choose(k)) continue;
+        for (const Case& c : kCases) {
+            SCOPED_TRACE(std::string(kernels::name(k)) + ", " + c.name);
+            Pixels from(c.sw, c.sh, c.srcGap, c.format, 0, 0);
+            paint(from.bytes, rng);
+            Pixels whole(c.dw, c.dh, c.dstGap, c.format, 0, 0);
+            ASSERT_TRUE(from.surface && whole.surface) << SDL_GetError();
+            ASSERT_TRUE(stretch(from.surface.get(), whole.surface.get())) << SDL_GetError();
+            Stretcher rows;
+            ASSERT_TRUE(rows.begin(from.surface->pixels, from.surface->pitch, c.sw, c.sh, c.dw, c.dh)) << SDL_GetError();
+            auto wholeRow = [&](int y) {
+                return reinterpret_cast<const Uint32*>(whole.bytes.begin() + static_cast<std::size_t>(y) * whole.surface->pitch);
+            };
+            std::vector<Uint32> piece(static_cast<std::size_t>(c.dw) + 1);
+            int wrong = 0;
+            for (int i = 0; i < 4 * c.dh; ++i) {
+                // Rows in turn and at random; pieces of every width and start.
+                const int y = i < c.dh ? i : static_cast<int>(rng() % static_cast<unsigned>(c.dh));
+                const int x0 = static_cast<int>(rng() % static_cast<unsigned>(c.dw));
+                const int n = 1 + static_cast<int>(rng() % static_cast<unsigned>(c.dw - x0));
+                piece[static_cast<std::size_t>(n)] = 0x5a5a5a5a;
+                rows.row(y, x0, n, piece.data());
+                wrong += std::memcmp(piece.data(), wholeRow(y) + x0, static_cast<std::size_t>(n) * 4) != 0;
+                EXPECT_EQ(piece[static_cast<std::size_t>(n)], 0x5a5a5a5au) << "written past the piece at row " << y;
+            }
+            EXPECT_EQ(wrong, 0) << "pieces unlike the whole row";
+            // Ink in source columns first .. end - 1 alone.
+            const int first = static_cast<int>(rng() % static_cast<unsigned>(c.sw));
+            const int end = first + 1 + static_cast<int>(rng() % static_cast<unsigned>(c.sw - first));
+            for (int y = 0; y < c.sh; ++y)
+                for (int x = 0; x < c.sw; ++x)
+                    if (x < first || x >= end)
+                        std::fill_n(from.bytes.begin() + static_cast<std::size_t>(y) * from.surface->pitch + 4 * x, 4, 0);
+            ASSERT_TRUE(stretch(from.surface.get(), whole.surface.get())) << SDL_GetError();
+            ASSERT_TRUE(rows.begin(from.surface->pixels, from.surface->pitch, c.sw, c.sh, c.dw, c.dh));
+            const auto [lo, hi] = rows.columnsReading(first, end);
+            int inked = 0;
+            for (int y = 0; y < c.dh; ++y)
+                for (int x = 0; x < c.dw; ++x)
+                    if ((x < lo || x >= hi) && wholeRow(y)[x] != 0) ++inked;
+            EXPECT_EQ(inked, 0) << "pixels outside columns " << lo << " to " << hi << " weigh source columns " << first
+                                << " to " << end;
+        }
+    }
 }
 
 // What it cannot scale it refuses, saying why, and leaves the destination

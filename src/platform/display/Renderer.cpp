@@ -103,6 +103,9 @@ namespace {
 // copies of one picture kept at most.
 constexpr long kScaledKeepFrames = 120;
 constexpr int kScaledPerPicture = 2;
+// Drawn at one scaled size in this many frames in a row, a picture holds
+// still there: it is scaled once into a copy and drawn from it.
+constexpr int kScaledSteadyFrames = 3;
 constexpr std::size_t kScaledMinBudget = 4u << 20;
 // Pixels of the largest picture faded into a copy of its own.
 constexpr int kFadedMost = 128 * 128;
@@ -131,6 +134,22 @@ void Renderer::beginFrame(int stageW, int stageH) {
         scaledBytes_ -= c->bytes();
         return true;
     });
+    std::erase_if(scaledSizes_, [&](const ScaledSize& z) { return frame_ - z.frame > 1; });
+}
+
+bool Renderer::holdsScaled(const Texture& info, int w, int h) {
+    auto it = std::find_if(scaledSizes_.begin(), scaledSizes_.end(),
+                           [&](const ScaledSize& z) { return z.serial == info.serial(); });
+    if (it == scaledSizes_.end()) {
+        scaledSizes_.push_back(ScaledSize{info.serial(), w, h, frame_, 1});
+        return false;
+    }
+    if (it->w != w || it->h != h) {
+        *it = ScaledSize{info.serial(), w, h, frame_, 1};
+        return false;
+    }
+    if (it->frame != frame_) it->frame = frame_, ++it->frames;
+    return it->frames >= kScaledSteadyFrames;
 }
 
 SDL_Texture* Renderer::scaledCopy(const Texture& info, SDL_Texture* t, int w, int h, bool linear, Uint8 alpha) {
@@ -1481,6 +1500,53 @@ bool Renderer::drawStraight(SDL_Texture* t, const SDL_Rect& from, int x, int y, 
     return true;
 }
 
+bool Renderer::scaleInto(SDL_Texture* t, const Texture& info, const SDL_Rect& d, bool opaque, Uint8 fade) {
+    SDL_Rect clip;
+    SDL_Surface* dst = straightTarget(t, opaque, clip);
+    int tw = 0, th = 0;
+    if (!dst || SDL_QueryTexture(t, nullptr, nullptr, &tw, &th) != 0) return false;
+    SDL_Rect part;
+    if (!SDL_IntersectRect(&d, &clip, &part)) return true;
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(t, nullptr, &pixels, &pitch) != 0) return false;
+    if (!stretcher_.begin(pixels, pitch, tw, th, d.w, d.h)) {
+        SDL_UnlockTexture(t);
+        return false;
+    }
+    SDL_RenderFlush(r_);  // what was drawn before lands first
+    // A scaled pixel weighs only clear ones outside the columns that read
+    // its source rows' ink: it would leave the target as it is.
+    const auto& ink = info.inkRows();
+    const bool inked = !opaque && static_cast<int>(ink.size()) == th;
+    const Alpha as = fade == 255 ? Alpha::Own : opaque ? Alpha::Solid : Alpha::Faded;
+    line_.resize(static_cast<std::size_t>(part.w));
+    for (int y = part.y; y < part.y + part.h; ++y) {
+        int a = part.x - d.x, b = a + part.w;
+        if (inked) {
+            const auto [r0, r1] = stretcher_.sourceRows(y - d.y);
+            const Texture::InkRow i0 = ink[static_cast<std::size_t>(r0)], i1 = ink[static_cast<std::size_t>(r1)];
+            const bool has0 = i0.end > i0.first, has1 = i1.end > i1.first;
+            if (!has0 && !has1) continue;
+            const int first = !has0 ? i1.first : !has1 ? i0.first : std::min(i0.first, i1.first);
+            const int end = std::max(has0 ? i0.end : 0, has1 ? i1.end : 0);
+            const auto [lo, hi] = stretcher_.columnsReading(first, end);
+            a = std::max(a, lo), b = std::min(b, hi);
+            if (b <= a) continue;
+        }
+        auto* out = reinterpret_cast<Uint32*>(static_cast<Uint8*>(dst->pixels) + y * dst->pitch) + d.x + a;
+        if (opaque && fade == 255) {
+            stretcher_.row(y - d.y, a, b - a, out);
+        } else {
+            stretcher_.row(y - d.y, a, b - a, line_.data());
+            blendRow(line_.data(), out, b - a, as, fade);
+        }
+    }
+    SDL_UnlockTexture(t);
+    ++straightDraws_;
+    return true;
+}
+
 std::size_t Renderer::turnedCopies() const {
     return static_cast<std::size_t>(std::count_if(scaled_.begin(), scaled_.end(), [](const auto& c) { return c->turned; }));
 }
@@ -1593,6 +1659,11 @@ void Renderer::drawTexture(SDL_Texture* t, const Rect& local, const Matrix& m, d
         SDL_Rect d{static_cast<int>(dst.x), static_cast<int>(dst.y), static_cast<int>(dst.w), static_cast<int>(dst.h)};
         if (software_ && info && (d.w != tw || d.h != th)) {
             if (d.w <= 0 || d.h <= 0) return;
+            // Where the target is at hand, a picture whose scale moves is
+            // scaled as it lands: only the rows and columns that show are
+            // made, and no copy is kept that the next frame would not use.
+            const bool linear = smoothing || quality_ != "low";
+            if (direct && linear && !holdsScaled(*info, d.w, d.h) && scaleInto(t, *info, d, info->opaque(), a)) return;
             const bool fades = small && !direct;
             // Drawn straight, the copy is made at full alpha and faded as it
             // is blended: a glint does not make it anew.

@@ -1,12 +1,14 @@
 #pragma once
 #include <SDL2/SDL.h>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/display/Geometry.h"
+#include "platform/display/Stretch.h"
 
 namespace platform {
 
@@ -129,6 +131,14 @@ private:
     // where its rows have ink.
     bool drawStraight(SDL_Texture* t, const SDL_Rect& from, int x, int y, bool opaque, const Texture* info = nullptr,
                       Uint8 fade = 255);
+    // The picture scaled onto d straight into the target's pixels, a row
+    // at a time and only where its rows have ink, as a scaled copy of it
+    // copied (opaque) or blended, faded by `fade`, would draw; false when
+    // it cannot be read or the target is not at hand.
+    bool scaleInto(SDL_Texture* t, const Texture& info, const SDL_Rect& d, bool opaque, Uint8 fade);
+    // Whether the picture, drawn now at w x h, has been drawn at that size
+    // frame after frame.
+    bool holdsScaled(const Texture& info, int w, int h);
     // Scales the whole of t into the w x h top left of k, both streaming,
     // or fades it by `alpha` there at its own size.
     bool scaleStraight(SDL_Texture* t, SDL_Texture* k, int w, int h, bool linear, Uint8 alpha);
@@ -150,8 +160,19 @@ private:
     mutable int directW_ = 0, directH_ = 0;
     SDL_Surface* surface_ = nullptr;
     std::vector<Uint32> band_;  // a band of turned rows on its way to the target
+    Stretcher stretcher_;
+    std::vector<Uint32> line_;  // a scaled row on its way to the target
     Uint32 opaqueFormat_ = 0;
     std::vector<std::unique_ptr<ScaledCopy>> scaled_;
+    // The size each picture was last drawn scaled at, the frame, and in how
+    // many frames in a row.
+    struct ScaledSize {
+        std::uint64_t serial;
+        int w, h;
+        long frame;
+        int frames;
+    };
+    std::vector<ScaledSize> scaledSizes_;
     std::size_t scaledBytes_ = 0, scaledBudget_ = 0;
     long frame_ = 0;
 };

@@ -304,14 +304,17 @@ void weighRows(turning::Kernel k, const Scratch& s, const Uint8* r0, const Uint8
     weighRowsPortable(r0, r1, fh, v, bytes, i);
 }
 
-void weighColumns(turning::Kernel k, const Scratch& s, Uint32* out, int n) {
+// Columns first .. first + n - 1 (first a multiple of sixteen for the
+// sixteen-wide loop).
+void weighColumns(turning::Kernel k, const Scratch& s, int first, Uint32* out, int n) {
     const std::uint16_t* v = s.rows.data();
-    const std::int32_t* at = s.at.data();
-    const std::uint32_t* weight = s.weight.data();
+    const std::int32_t* at = s.at.data() + first;
+    const std::uint32_t* weight = s.weight.data() + first;
     int i = 0;
 #if PIMKO_STRETCH_SSE2
     if (s.plane)
-        return weighColumnsAvx512(v, s.plane, s.spanAt.data(), s.spanPick.data(), s.spanWeight.data(), out, n);
+        return weighColumnsAvx512(v, s.plane, s.spanAt.data() + first / 16, s.spanPick.data() + 2 * first,
+                                  s.spanWeight.data() + first, out, n);
     if (k == turning::Kernel::Avx2 || k == turning::Kernel::Avx512) i = weighColumnsAvx2(v, at, weight, out, n);
     if (k != turning::Kernel::Portable) i = weighColumnsSse2(v, at, weight, out, n, i);
 #else
@@ -320,9 +323,92 @@ void weighColumns(turning::Kernel k, const Scratch& s, Uint32* out, int n) {
     weighColumnsPortable(v, at, weight, out, n, i);
 }
 
-thread_local Scratch scratch;
-
 }  // namespace
+
+struct Stretcher::Work {
+    Scratch s;
+    turning::Kernel k = turning::Kernel::Portable;
+    Side across{1, 1}, down{1, 1};
+    const Uint8* src = nullptr;
+    int pitch = 0, sw = 0, sh = 0, dw = 0, dh = 0;
+    // The source row pair last weighed, and the columns weighed of it.
+    int row = -1, frac = -1, from = 0, to = 0;
+    std::vector<Uint32> line;
+};
+
+Stretcher::Stretcher() : w_(std::make_unique<Work>()) {}
+Stretcher::~Stretcher() = default;
+
+bool Stretcher::begin(const void* pixels, int pitch, int sw, int sh, int dw, int dh) {
+    if (dw <= 0 || dh <= 0) return SDL_SetError("stretch: nothing to fill"), false;
+    if (sw <= 0 || sh <= 0) return SDL_SetError("stretch: an empty picture onto %dx%d", dw, dh), false;
+    if (sw > SDL_MAX_UINT16 || sh > SDL_MAX_UINT16 || dw > SDL_MAX_UINT16 || dh > SDL_MAX_UINT16)
+        return SDL_SetError("stretch: %dx%d onto %dx%d is too large to scale", sw, sh, dw, dh), false;
+    Work& w = *w_;
+    Scratch& s = w.s;
+    w.k = turning::chosen();
+    w.src = static_cast<const Uint8*>(pixels), w.pitch = pitch;
+    w.sw = sw, w.sh = sh, w.dw = dw, w.dh = dh;
+    w.across = Side(sw, dw), w.down = Side(sh, dh);
+    w.row = w.frac = -1;
+    s.at.resize(static_cast<std::size_t>(dw));
+    s.weight.resize(static_cast<std::size_t>(dw));
+    for (int x = 0; x < dw; ++x) {
+        int index = 0, frac = 0;
+        w.across.at(x, sw - 1, index, frac);
+        s.at[static_cast<std::size_t>(x)] = 4 * index;
+        s.weight[static_cast<std::size_t>(x)] = static_cast<std::uint32_t>(frac) << 16 | static_cast<std::uint32_t>(kOne - frac);
+    }
+    // A plane holds the row, the sixteen's last step and the last read.
+    s.plane = PIMKO_STRETCH_SSE2 && w.k == turning::Kernel::Avx512 && spans(s, dw) ? (sw + 15) / 16 * 16 + kRead : 0;
+    if (s.plane) {
+        s.rows.assign(4 * static_cast<std::size_t>(s.plane), 0);
+    } else {
+        const int bytes = 4 * sw;
+        s.rows.resize(static_cast<std::size_t>(bytes) + 4);
+        for (int i = bytes; i < bytes + 4; ++i) s.rows[static_cast<std::size_t>(i)] = 0;
+    }
+    return true;
+}
+
+std::pair<int, int> Stretcher::sourceRows(int y) const {
+    int row = 0, frac = 0;
+    w_->down.at(y, w_->sh - 1, row, frac);
+    return {row, frac ? row + 1 : row};
+}
+
+std::pair<int, int> Stretcher::columnsReading(int first, int end) const {
+    // A column reads its source pixel and the next: indices only grow.
+    const auto& at = w_->s.at;
+    const auto lo = std::lower_bound(at.begin(), at.end(), 4 * (first - 1));
+    const auto hi = std::upper_bound(at.begin(), at.end(), 4 * (end - 1));
+    return {static_cast<int>(lo - at.begin()), static_cast<int>(hi - at.begin())};
+}
+
+void Stretcher::row(int y, int x0, int n, Uint32* out) {
+    if (n <= 0) return;
+    Work& w = *w_;
+    Scratch& s = w.s;
+    int row = 0, frac = 0;
+    w.down.at(y, w.sh - 1, row, frac);
+    // The sixteen-wide loop makes whole sixteens of columns.
+    int a = x0, b = x0 + n;
+    if (s.plane) a = a / 16 * 16, b = std::min(w.dw, (b + 15) / 16 * 16);
+    // The source columns those weigh: each its pixel and the next.
+    const int from = s.at[static_cast<std::size_t>(a)] / 4;
+    const int to = std::min(w.sw, s.at[static_cast<std::size_t>(b - 1)] / 4 + 2);
+    // Rows by the same pair and weights (the edge's) weigh alike.
+    if (row != w.row || frac != w.frac || from < w.from || to > w.to) {
+        const Uint8* r0 = w.src + static_cast<std::ptrdiff_t>(row) * w.pitch;
+        const Uint8* r1 = frac ? r0 + w.pitch : r0;
+        weighRows(w.k, s, r0 + 4 * from, r1 + 4 * from, frac, s.rows.data() + (s.plane ? from : 4 * from), to - from);
+        w.row = row, w.frac = frac, w.from = from, w.to = to;
+    }
+    if (a == x0 && b == x0 + n) return weighColumns(w.k, s, a, out, n);
+    w.line.resize(static_cast<std::size_t>(b - a));
+    weighColumns(w.k, s, a, w.line.data(), b - a);
+    std::memcpy(out, w.line.data() + (x0 - a), static_cast<std::size_t>(n) * 4);
+}
 
 bool stretch(SDL_Surface* from, SDL_Surface* into) {
     if (!from || !into) return SDL_SetError("stretch: no surface"), false;
@@ -333,55 +419,19 @@ bool stretch(SDL_Surface* from, SDL_Surface* into) {
                false;
     const int sw = from->w, sh = from->h, dw = into->w, dh = into->h;
     if (dw <= 0 || dh <= 0) return true;
-    if (sw <= 0 || sh <= 0) return SDL_SetError("stretch: an empty picture onto %dx%d", dw, dh), false;
-    if (sw > SDL_MAX_UINT16 || sh > SDL_MAX_UINT16 || dw > SDL_MAX_UINT16 || dh > SDL_MAX_UINT16)
-        return SDL_SetError("stretch: %dx%d onto %dx%d is too large to scale", sw, sh, dw, dh), false;
     const bool lockFrom = SDL_MUSTLOCK(from), lockInto = SDL_MUSTLOCK(into);
     if (lockFrom && SDL_LockSurface(from) != 0) return false;
     if (lockInto && SDL_LockSurface(into) != 0) {
         if (lockFrom) SDL_UnlockSurface(from);
         return false;
     }
-
-    const turning::Kernel k = turning::chosen();
-    Scratch& s = scratch;
-    const Side across(sw, dw), down(sh, dh);
-    s.at.resize(static_cast<std::size_t>(dw));
-    s.weight.resize(static_cast<std::size_t>(dw));
-    for (int x = 0; x < dw; ++x) {
-        int index = 0, frac = 0;
-        across.at(x, sw - 1, index, frac);
-        s.at[static_cast<std::size_t>(x)] = 4 * index;
-        s.weight[static_cast<std::size_t>(x)] = static_cast<std::uint32_t>(frac) << 16 | static_cast<std::uint32_t>(kOne - frac);
-    }
-    // A plane holds the row, the sixteen's last step and the last read.
-    s.plane = PIMKO_STRETCH_SSE2 && k == turning::Kernel::Avx512 && spans(s, dw) ? (sw + 15) / 16 * 16 + kRead : 0;
-    if (s.plane) {
-        s.rows.assign(4 * static_cast<std::size_t>(s.plane), 0);
-    } else {
-        const int bytes = 4 * sw;
-        s.rows.resize(static_cast<std::size_t>(bytes) + 4);
-        for (int i = bytes; i < bytes + 4; ++i) s.rows[static_cast<std::size_t>(i)] = 0;
-    }
-
-    const auto* src = static_cast<const Uint8*>(from->pixels);
-    auto* dst = static_cast<Uint8*>(into->pixels);
-    int weighed = -1, weighedFrac = -1;
-    for (int y = 0; y < dh; ++y) {
-        int row = 0, frac = 0;
-        down.at(y, sh - 1, row, frac);
-        // Rows by the same pair and weights (the edge's) weigh alike.
-        if (row != weighed || frac != weighedFrac) {
-            const Uint8* r0 = src + static_cast<std::ptrdiff_t>(row) * from->pitch;
-            weighRows(k, s, r0, frac ? r0 + from->pitch : r0, frac, s.rows.data(), sw);
-            weighed = row, weighedFrac = frac;
-        }
-        weighColumns(k, s, reinterpret_cast<Uint32*>(dst + static_cast<std::ptrdiff_t>(y) * into->pitch), dw);
-    }
-
+    thread_local Stretcher rows;
+    const bool ok = rows.begin(from->pixels, from->pitch, sw, sh, dw, dh);
+    for (int y = 0; ok && y < dh; ++y)
+        rows.row(y, 0, dw, reinterpret_cast<Uint32*>(static_cast<Uint8*>(into->pixels) + static_cast<std::ptrdiff_t>(y) * into->pitch));
     if (lockInto) SDL_UnlockSurface(into);
     if (lockFrom) SDL_UnlockSurface(from);
-    return true;
+    return ok;
 }
 
 }  // namespace platform
