@@ -195,12 +195,18 @@ TEST(Stretch, PiecesOfRowsAreThoseOfTheWholePicture) {
                     if (x < first || x >= end)
                         std::fill_n(from.bytes.begin() + static_cast<std::size_t>(y) * from.surface->pitch + 4 * x, 4, 0);
             ASSERT_TRUE(stretch(from.surface.get(), whole.surface.get())) << SDL_GetError();
+            // Begun again on the same pixels, now changed: nothing weighed before is taken.
             ASSERT_TRUE(rows.begin(from.surface->pixels, from.surface->pitch, c.sw, c.sh, c.dw, c.dh));
             const auto [lo, hi] = rows.columnsReading(first, end);
             int inked = 0;
-            for (int y = 0; y < c.dh; ++y)
+            wrong = 0;
+            for (int y = 0; y < c.dh; ++y) {
+                rows.row(y, 0, c.dw, piece.data());
+                wrong += std::memcmp(piece.data(), wholeRow(y), static_cast<std::size_t>(c.dw) * 4) != 0;
                 for (int x = 0; x < c.dw; ++x)
                     if ((x < lo || x >= hi) && wholeRow(y)[x] != 0) ++inked;
+            }
+            EXPECT_EQ(wrong, 0) << "rows of the pixels as they were";
             EXPECT_EQ(inked, 0) << "pixels outside columns " << lo << " to " << hi << " weigh source columns " << first
                                 << " to " << end;
         }

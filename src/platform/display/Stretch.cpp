@@ -334,6 +334,9 @@ struct Stretcher::Work {
     // The source row pair last weighed, and the columns weighed of it.
     int row = -1, frac = -1, from = 0, to = 0;
     std::vector<Uint32> line;
+    // Each source column's first destination column that reads it or one
+    // past it, and one more for past the last.
+    std::vector<int> firstReading;
 };
 
 Stretcher::Stretcher() : w_(std::make_unique<Work>()) {}
@@ -346,11 +349,15 @@ bool Stretcher::begin(const void* pixels, int pitch, int sw, int sh, int dw, int
         return SDL_SetError("stretch: %dx%d onto %dx%d is too large to scale", sw, sh, dw, dh), false;
     Work& w = *w_;
     Scratch& s = w.s;
+    w.row = w.frac = -1;
+    // The pieces of one picture at one size: the same columns and weights.
+    if (w.src == pixels && w.pitch == pitch && w.sw == sw && w.sh == sh && w.dw == dw && w.dh == dh &&
+        w.k == turning::chosen())
+        return true;
     w.k = turning::chosen();
     w.src = static_cast<const Uint8*>(pixels), w.pitch = pitch;
     w.sw = sw, w.sh = sh, w.dw = dw, w.dh = dh;
     w.across = Side(sw, dw), w.down = Side(sh, dh);
-    w.row = w.frac = -1;
     s.at.resize(static_cast<std::size_t>(dw));
     s.weight.resize(static_cast<std::size_t>(dw));
     for (int x = 0; x < dw; ++x) {
@@ -359,6 +366,10 @@ bool Stretcher::begin(const void* pixels, int pitch, int sw, int sh, int dw, int
         s.at[static_cast<std::size_t>(x)] = 4 * index;
         s.weight[static_cast<std::size_t>(x)] = static_cast<std::uint32_t>(frac) << 16 | static_cast<std::uint32_t>(kOne - frac);
     }
+    // Indices only grow from column to column.
+    w.firstReading.assign(static_cast<std::size_t>(sw) + 1, dw);
+    for (int x = 0, c = 0; x < dw; ++x)
+        for (; c <= s.at[static_cast<std::size_t>(x)] / 4; ++c) w.firstReading[static_cast<std::size_t>(c)] = x;
     // A plane holds the row, the sixteen's last step and the last read.
     s.plane = PIMKO_STRETCH_SSE2 && w.k == turning::Kernel::Avx512 && spans(s, dw) ? (sw + 15) / 16 * 16 + kRead : 0;
     if (s.plane) {
@@ -378,11 +389,10 @@ std::pair<int, int> Stretcher::sourceRows(int y) const {
 }
 
 std::pair<int, int> Stretcher::columnsReading(int first, int end) const {
-    // A column reads its source pixel and the next: indices only grow.
-    const auto& at = w_->s.at;
-    const auto lo = std::lower_bound(at.begin(), at.end(), 4 * (first - 1));
-    const auto hi = std::upper_bound(at.begin(), at.end(), 4 * (end - 1));
-    return {static_cast<int>(lo - at.begin()), static_cast<int>(hi - at.begin())};
+    // A column reads its source pixel and the next.
+    const auto& f = w_->firstReading;
+    const int sw = w_->sw;
+    return {f[static_cast<std::size_t>(std::clamp(first - 1, 0, sw))], f[static_cast<std::size_t>(std::clamp(end, 0, sw))]};
 }
 
 void Stretcher::row(int y, int x0, int n, Uint32* out) {
