@@ -749,6 +749,18 @@ TEST(ScaledCopies, AreFewAndGoWhenNotDrawn) {
         draw(f);
         EXPECT_EQ(r.scaledCopies(), f < 2 ? 0u : 1u) << "straight, frame " << f;
     }
+    {
+        // Held at one size but drawn only now and then, where something
+        // beside it changes: held all the same.
+        Canvas now(300, 200);
+        auto c = stripes(30, 20, false);
+        for (int f = 0; f < 9; ++f) {
+            now.renderer().beginFrame(300, 200);
+            if (f % 2) continue;
+            now.renderer().drawTexture(*c, Matrix{1.7, 0, 0, 1.7, 20, 20}, 1.0);
+            EXPECT_EQ(now.renderer().scaledCopies(), f < 4 ? 0u : 1u) << "drawn now and then, frame " << f;
+        }
+    }
     r.setDirect(false);
     for (int f = 0; f < 40; ++f) {
         draw(f);

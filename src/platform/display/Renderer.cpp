@@ -103,8 +103,9 @@ namespace {
 // copies of one picture kept at most.
 constexpr long kScaledKeepFrames = 120;
 constexpr int kScaledPerPicture = 2;
-// Drawn at one scaled size in this many frames in a row, a picture holds
-// still there: it is scaled once into a copy and drawn from it.
+// Drawn at one scaled size in this many frames (those it is not drawn in,
+// where nothing round it changed, do not count), a picture holds still
+// there: it is scaled once into a copy and drawn from it.
 constexpr int kScaledSteadyFrames = 3;
 constexpr std::size_t kScaledMinBudget = 4u << 20;
 // Pixels of the largest picture faded into a copy of its own.
@@ -134,7 +135,7 @@ void Renderer::beginFrame(int stageW, int stageH) {
         scaledBytes_ -= c->bytes();
         return true;
     });
-    std::erase_if(scaledSizes_, [&](const ScaledSize& z) { return frame_ - z.frame > 1; });
+    std::erase_if(scaledSizes_, [&](const ScaledSize& z) { return frame_ - z.frame > kScaledKeepFrames; });
 }
 
 bool Renderer::holdsScaled(const Texture& info, int w, int h) {

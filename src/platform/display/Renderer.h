@@ -137,7 +137,7 @@ private:
     // it cannot be read or the target is not at hand.
     bool scaleInto(SDL_Texture* t, const Texture& info, const SDL_Rect& d, bool opaque, Uint8 fade);
     // Whether the picture, drawn now at w x h, has been drawn at that size
-    // frame after frame.
+    // in frames enough since its size last changed.
     bool holdsScaled(const Texture& info, int w, int h);
     // Scales the whole of t into the w x h top left of k, both streaming,
     // or fades it by `alpha` there at its own size.
@@ -164,8 +164,8 @@ private:
     std::vector<Uint32> line_;  // a scaled row on its way to the target
     Uint32 opaqueFormat_ = 0;
     std::vector<std::unique_ptr<ScaledCopy>> scaled_;
-    // The size each picture was last drawn scaled at, the frame, and in how
-    // many frames in a row.
+    // The size each picture was last drawn scaled at, the last frame it was,
+    // and in how many frames since it took that size.
     struct ScaledSize {
         std::uint64_t serial;
         int w, h;
